@@ -1,0 +1,73 @@
+// A widget laid out at its size: every drawn node with its frame, in paint order. This is what
+// the renderer draws, what taps are tested against and what the layout dump shows.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/url.hpp"
+#include "platform/ui/environment.hpp"
+#include "platform/ui/style.hpp"
+#include "platform/ui/view.hpp"
+
+namespace platform::ui {
+
+struct Size {
+  double width = 0;
+  double height = 0;
+  friend bool operator==(const Size&, const Size&) = default;
+};
+struct Point {
+  double x = 0;
+  double y = 0;
+};
+struct Rect {
+  double x = 0;
+  double y = 0;
+  double width = 0;
+  double height = 0;
+  bool contains(Point point) const {
+    return point.x >= x && point.x < x + width && point.y >= y && point.y < y + height;
+  }
+  friend bool operator==(const Rect&, const Rect&) = default;
+};
+
+/// One drawn node, in widget coordinates (points from the top-left corner).
+struct DrawnNode {
+  enum class Type { background, text, circle, link };
+  Type type = Type::text;
+  Rect frame;
+
+  // text
+  std::string text;  ///< the whole text, as resolved (translated, number filled in)
+  Font font;
+  /// The style the text is drawn in: primary, secondary, or a colour (the link colour).
+  ShapeStyle style = HierarchicalShapeStyle::primary;
+  std::vector<std::string> lines;  ///< the lines drawn, the last with its ellipsis if cut
+  bool truncated = false;
+
+  // circle
+  Color color = Color::green;
+
+  // link
+  std::optional<foundation::URL> url;
+};
+
+struct WidgetLayout {
+  Size size;
+  std::optional<foundation::URL> widgetURL;
+  std::vector<DrawnNode> nodes;  ///< paint order
+};
+
+/// Resolves the view's bodies in `environment`, lays it out in exactly `size` and lists what is
+/// drawn. Text is measured with pango on the system font.
+WidgetLayout layoutWidget(const AnyView& view, Size size, const EnvironmentValues& environment);
+
+/// The URL a tap at `point` opens: the innermost link whose frame holds it, else the widget URL.
+std::optional<foundation::URL> hitTest(const WidgetLayout& layout, Point point);
+
+/// The `nodes` array of the layout dump, as compact JSON.
+std::string layoutNodesJSON(const WidgetLayout& layout);
+
+}  // namespace platform::ui

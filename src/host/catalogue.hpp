@@ -1,0 +1,57 @@
+// The host's view of the bundle: the widgets' configurations in the bundle's order, and how
+// the host draws one of them in one family.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/ui/environment.hpp"
+#include "platform/ui/widget_layout.hpp"
+#include "platform/widgetkit/widget.hpp"
+
+namespace host {
+
+/// A usage error: a one-line message, exit status 2.
+struct UsageError {
+  std::string message;
+};
+
+class Catalogue {
+ public:
+  explicit Catalogue(const platform::widgetkit::HostBundle& bundle);
+
+  const std::vector<platform::widgetkit::WidgetConfiguration>& widgets() const {
+    return widgets_;
+  }
+  /// The configuration of `kind`; throws UsageError for a kind the bundle does not offer.
+  const platform::widgetkit::WidgetConfiguration& widget(std::string_view kind) const;
+
+ private:
+  std::vector<platform::widgetkit::WidgetConfiguration> widgets_;
+};
+
+/// A family by its command-line name; throws UsageError for any other name.
+platform::widgetkit::WidgetFamily parseFamily(std::string_view name);
+
+/// Asks the configuration for a timeline, as the host does before drawing.
+platform::widgetkit::HostTimeline requestTimeline(
+    const platform::widgetkit::WidgetConfiguration& widget,
+    platform::widgetkit::WidgetFamily family);
+
+/// The entry of a timeline that is current at `now`: the last one dated at or before it, else
+/// the first.
+const platform::widgetkit::HostEntry& currentEntry(const platform::widgetkit::HostTimeline& timeline,
+                                                   const platform::foundation::Date& now);
+
+/// Lays out an entry's content in a family at its size.
+platform::ui::WidgetLayout layOut(const platform::widgetkit::HostEntry& entry,
+                                  platform::widgetkit::WidgetFamily family,
+                                  platform::ui::ColorScheme scheme);
+
+/// Writes a whole file, creating its directory; throws UsageError when that fails.
+void writeFile(const std::string& path, std::string_view bytes);
+void makeDirectories(const std::string& path);
+
+}  // namespace host

@@ -1,0 +1,68 @@
+// `check`: tells a writer of the document whether the widgets accept it, and if not, where
+// and why they reject it.
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <unistd.h>
+
+#include "host/commands.hpp"
+#include "model/snapshot_codec.hpp"
+#include "platform/foundation/data.hpp"
+#include "platform/foundation/data_read.hpp"
+#include "platform/foundation/file_manager.hpp"
+#include "store/snapshot_loader.hpp"
+
+namespace host {
+
+using platform::foundation::Data;
+
+namespace {
+
+Data readStandardInput() {
+  std::string bytes;
+  char buffer[65536];
+  for (;;) {
+    const auto count = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (count < 0) throw UsageError{"cannot read standard input"};
+    if (count == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(count));
+    if (bytes.size() > platform::foundation::kMaximumDocumentSize) {
+      throw UsageError{"standard input is larger than a document may be"};
+    }
+  }
+  return Data(bytes);
+}
+
+Data readFile(const platform::foundation::URL& url, const std::string& shownPath) {
+  auto read = Data::contentsOf(url);
+  if (!read) throw UsageError{"cannot read " + shownPath + ": " + read.error().reason};
+  return std::move(read).value();
+}
+
+}  // namespace
+
+int runCheck(const CheckOptions& options, std::ostream& out, std::ostream& err) {
+  Data bytes;
+  if (options.file == "-") {
+    bytes = readStandardInput();
+  } else if (options.file) {
+    const auto path = std::filesystem::absolute(*options.file).string();
+    bytes = readFile(platform::foundation::URL::fileURLWithPath(path, false), *options.file);
+  } else {
+    const auto url =
+        tarnix::TarnixWidgetSnapshotLoader::documentURL(
+            platform::foundation::FileManager::defaultManager());
+    if (!url) throw UsageError{"no group container: set XDG_DATA_HOME or HOME, or --containers"};
+    bytes = readFile(*url, url->path().value_or(url->absoluteString()));
+  }
+
+  const auto decoded = tarnix::decodeSnapshot(bytes);
+  if (!decoded) {
+    err << "rejected: " << decoded.error().description() << "\n";
+    return 1;
+  }
+  out << tarnix::encode(decoded.value()) << "\n";
+  return 0;
+}
+
+}  // namespace host

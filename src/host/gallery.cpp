@@ -1,0 +1,128 @@
+// `gallery`: the catalogue as the host's widget gallery shows it, as text or as a page with
+// every widget in every family, its rows clickable with their own links.
+#include <ostream>
+
+#include "host/commands.hpp"
+#include "platform/foundation/json_text.hpp"
+#include "platform/ui/render.hpp"
+
+namespace host {
+
+using platform::foundation::Date;
+using platform::ui::localizedString;
+
+namespace {
+
+std::string html(std::string_view text) {
+  std::string escaped;
+  for (char c : text) {
+    switch (c) {
+      case '&':
+        escaped += "&amp;";
+        break;
+      case '<':
+        escaped += "&lt;";
+        break;
+      case '>':
+        escaped += "&gt;";
+        break;
+      case '"':
+        escaped += "&quot;";
+        break;
+      case '\'':
+        escaped += "&#39;";
+        break;
+      default:
+        escaped.push_back(c);
+    }
+  }
+  return escaped;
+}
+
+std::string px(double value) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.2f", value);
+  return buffer;
+}
+
+constexpr std::string_view kStyle = R"(
+body { margin: 0; padding: 32px; background: #1c1c1e; color: #f2f2f7;
+       font-family: Inter, system-ui, sans-serif; }
+h1 { font-size: 22px; font-weight: 600; margin: 0 0 24px; }
+section { margin-bottom: 40px; }
+h2 { font-size: 17px; font-weight: 600; margin: 0 0 4px; }
+p { margin: 0 0 16px; color: #aeaeb2; font-size: 13px; }
+.sizes { display: flex; flex-wrap: wrap; gap: 24px; align-items: flex-start; }
+figure { margin: 0; }
+figcaption { font-size: 12px; color: #8e8e93; margin-top: 6px; }
+.widget { position: relative; border-radius: 22px; overflow: hidden; }
+.widget img { display: block; width: 100%; height: 100%; }
+.widget a { position: absolute; display: block; }
+.widget a.row:hover { background: rgba(255, 255, 255, 0.06); }
+)";
+
+}  // namespace
+
+int runGallery(const Catalogue& catalogue, const GalleryOptions& options, std::ostream& out) {
+  if (!options.outDirectory) {
+    for (const auto& widget : catalogue.widgets()) {
+      out << widget.kind() << "\n";
+      out << "  name: " << localizedString(widget.displayName()) << "\n";
+      out << "  description: " << localizedString(widget.descriptionText()) << "\n";
+      out << "  families:";
+      for (auto family : widget.families()) out << " " << platform::widgetkit::familyName(family);
+      out << "\n";
+    }
+    return 0;
+  }
+
+  const std::string& directory = *options.outDirectory;
+  makeDirectories(directory);
+  platform::ui::RenderOptions renderOptions;
+  std::string page =
+      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+      "<title>Tarnix widgets</title>\n<style>" +
+      std::string(kStyle) + "</style>\n</head>\n<body>\n<h1>Tarnix widgets</h1>\n";
+
+  for (const auto& widget : catalogue.widgets()) {
+    page += "<section data-kind=\"" + html(widget.kind()) + "\">\n<h2>" +
+            html(localizedString(widget.displayName())) + "</h2>\n<p>" +
+            html(localizedString(widget.descriptionText())) + "</p>\n<div class=\"sizes\">\n";
+    for (const auto family : widget.families()) {
+      const auto timeline = requestTimeline(widget, family);
+      const auto& entry = currentEntry(timeline, Date(std::chrono::system_clock::now()));
+      const auto layout = layOut(entry, family, platform::ui::ColorScheme::dark);
+      const std::string familyName(platform::widgetkit::familyName(family));
+      const std::string image = widget.kind() + "-" + familyName + ".png";
+      writeFile(directory + "/" + image, platform::ui::renderPNG(layout, renderOptions));
+
+      page += "<figure>\n<div class=\"widget\" data-family=\"" + familyName +
+              "\" style=\"width:" + px(layout.size.width) + "px;height:" +
+              px(layout.size.height) + "px\">\n";
+      page += "<img src=\"" + html(image) + "\" alt=\"" +
+              html(localizedString(widget.displayName()) + ", " + familyName) + "\">\n";
+      // The widget URL covers the whole widget; each row's link lies above it, so a click
+      // opens what a tap there would.
+      if (layout.widgetURL) {
+        page += "<a class=\"widget-url\" href=\"" + html(layout.widgetURL->absoluteString()) +
+                "\" style=\"left:0;top:0;width:100%;height:100%\"></a>\n";
+      }
+      for (const auto& node : layout.nodes) {
+        if (node.type != platform::ui::DrawnNode::Type::link || !node.url) continue;
+        page += "<a class=\"row\" href=\"" + html(node.url->absoluteString()) +
+                "\" style=\"left:" + px(node.frame.x) + "px;top:" + px(node.frame.y) +
+                "px;width:" + px(node.frame.width) + "px;height:" + px(node.frame.height) +
+                "px\"></a>\n";
+      }
+      page += "</div>\n<figcaption>" + familyName + "</figcaption>\n</figure>\n";
+    }
+    page += "</div>\n</section>\n";
+  }
+  page += "</body>\n</html>\n";
+  const std::string path = directory + "/index.html";
+  writeFile(path, page);
+  out << path << "\n";
+  return 0;
+}
+
+}  // namespace host

@@ -1,0 +1,206 @@
+// `watch`: the host loop. Every widget is drawn at start; a widget's provider is asked again
+// when its timeline's reload date passes, and every widget's as soon as the document in the
+// group container changes, which is how the host application asks the host to reload here.
+#include <poll.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <ostream>
+
+#include "host/commands.hpp"
+#include "platform/foundation/file_manager.hpp"
+#include "platform/ui/render.hpp"
+#include "store/snapshot_loader.hpp"
+
+namespace host {
+
+using platform::foundation::Date;
+using platform::widgetkit::WidgetConfiguration;
+
+namespace {
+
+/// The host's clock: the real one, or one running `rate` times as fast from the start.
+class HostClock {
+ public:
+  explicit HostClock(double rate) : rate_(rate), start_(std::chrono::system_clock::now()) {}
+  Date now() const {
+    const auto real = std::chrono::system_clock::now();
+    const auto elapsed = std::chrono::duration<double>(real - start_).count();
+    return Date(std::chrono::time_point_cast<Date::TimePoint::duration>(start_)).addingTimeInterval(
+        elapsed * rate_);
+  }
+  /// Real milliseconds until the host's clock shows `date`.
+  int millisecondsUntil(const Date& date) const {
+    const double seconds = date.timeIntervalSince(now()) / rate_;
+    if (seconds <= 0) return 0;
+    return static_cast<int>(std::min(std::ceil(seconds * 1000.0), 60'000.0));
+  }
+
+ private:
+  double rate_;
+  std::chrono::system_clock::time_point start_;
+};
+
+struct FileDescriptor {
+  int fd = -1;
+  ~FileDescriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+struct Watched {
+  const WidgetConfiguration* widget;
+  std::optional<Date> reloadAt;
+};
+
+class Watcher {
+ public:
+  Watcher(const Catalogue& catalogue, const WatchOptions& options, std::ostream& out)
+      : options_(options), out_(out), clock_(options.clockRate) {
+    for (const auto& widget : catalogue.widgets()) widgets_.push_back({&widget, std::nullopt});
+  }
+
+  int run(std::ostream& err) {
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    FileDescriptor signalFd{::signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK)};
+    FileDescriptor inotifyFd{::inotify_init1(IN_CLOEXEC | IN_NONBLOCK)};
+    if (signalFd.fd < 0 || inotifyFd.fd < 0) {
+      err << "tarnix-widgets: cannot watch: " << std::strerror(errno) << "\n";
+      return 2;
+    }
+    inotify_ = inotifyFd.fd;
+    const auto document = tarnix::TarnixWidgetSnapshotLoader::documentURL(
+        platform::foundation::FileManager::defaultManager());
+    if (document && document->path()) {
+      const std::string path = *document->path();
+      directory_ = path.substr(0, path.find_last_of('/'));
+      name_ = path.substr(path.find_last_of('/') + 1);
+    }
+    makeDirectories(options_.outDirectory);
+    watchDirectory();
+
+    for (auto& watched : widgets_) reload(watched, "start");
+    if (done()) return 0;
+
+    for (;;) {
+      const Date now = clock_.now();
+      for (auto& watched : widgets_) {
+        if (watched.reloadAt && *watched.reloadAt <= now) {
+          reload(watched, "reload date");
+          if (done()) return 0;
+        }
+      }
+      int timeout = -1;
+      for (const auto& watched : widgets_) {
+        if (!watched.reloadAt) continue;
+        const int until = clock_.millisecondsUntil(*watched.reloadAt);
+        timeout = timeout < 0 ? until : std::min(timeout, until);
+      }
+      // A container that does not exist yet is looked for again every second.
+      if (watch_ < 0 && !directory_.empty()) timeout = timeout < 0 ? 1000 : std::min(timeout, 1000);
+
+      pollfd fds[2] = {{signalFd.fd, POLLIN, 0}, {inotify_, POLLIN, 0}};
+      const int ready = ::poll(fds, 2, timeout);
+      if (ready < 0 && errno != EINTR) {
+        err << "tarnix-widgets: " << std::strerror(errno) << "\n";
+        return 2;
+      }
+      if (fds[0].revents & POLLIN) return 0;
+      bool changed = false;
+      if (fds[1].revents & POLLIN) changed = readEvents();
+      if (watch_ < 0 && watchDirectory()) changed = true;
+      if (changed) {
+        for (auto& watched : widgets_) {
+          reload(watched, "document changed");
+          if (done()) return 0;
+        }
+      }
+    }
+  }
+
+ private:
+  bool watchDirectory() {
+    if (directory_.empty() || watch_ >= 0) return false;
+    watch_ = ::inotify_add_watch(inotify_, directory_.c_str(),
+                                 IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_CREATE |
+                                     IN_DELETE | IN_DELETE_SELF | IN_MOVE_SELF | IN_ATTRIB);
+    return watch_ >= 0;
+  }
+
+  // True when an event concerns the document; a container that went away is watched for anew.
+  bool readEvents() {
+    bool changed = false;
+    alignas(inotify_event) char buffer[16384];
+    for (;;) {
+      const auto count = ::read(inotify_, buffer, sizeof buffer);
+      if (count <= 0) break;
+      for (char* at = buffer; at < buffer + count;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(at);
+        if (event->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) {
+          if (watch_ >= 0) ::inotify_rm_watch(inotify_, watch_);
+          watch_ = -1;
+          changed = true;
+        } else if (event->len > 0 && name_ == event->name) {
+          changed = true;
+        }
+        at += sizeof(inotify_event) + event->len;
+      }
+    }
+    return changed;
+  }
+
+  void reload(Watched& watched, std::string_view reason) {
+    const auto& widget = *watched.widget;
+    const auto timeline = requestTimeline(widget, widget.families().front());
+    const Date now = clock_.now();
+    for (const auto family : widget.families()) {
+      const auto layout = layOut(currentEntry(timeline, now), family,
+                                 platform::ui::ColorScheme::dark);
+      writeFile(options_.outDirectory + "/" + widget.kind() + "-" +
+                    std::string(platform::widgetkit::familyName(family)) + ".png",
+                platform::ui::renderPNG(layout, platform::ui::RenderOptions{}));
+    }
+    watched.reloadAt = timeline.policy.reloadDate();
+    if (!watched.reloadAt && timeline.policy.isAtEnd()) {
+      // Asked again once the last entry is shown, but never in a tight loop over entries that
+      // are already past.
+      watched.reloadAt = std::max(timeline.entries.back().date, now.addingTimeInterval(300));
+    }
+    out_ << widget.kind() << ": " << reason << ", next reload "
+         << (watched.reloadAt ? platform::foundation::formatRFC3339(*watched.reloadAt, 3)
+                              : std::string("never"))
+         << std::endl;
+    if (reason != "start") ++reloads_;
+  }
+
+  bool done() const { return options_.maxReloads && reloads_ >= *options_.maxReloads; }
+
+  const WatchOptions& options_;
+  std::ostream& out_;
+  HostClock clock_;
+  std::vector<Watched> widgets_;
+  std::string directory_;
+  std::string name_;
+  int inotify_ = -1;
+  int watch_ = -1;
+  std::int64_t reloads_ = 0;
+};
+
+}  // namespace
+
+int runWatch(const Catalogue& catalogue, const WatchOptions& options, std::ostream& out,
+             std::ostream& err) {
+  return Watcher(catalogue, options, out).run(err);
+}
+
+}  // namespace host

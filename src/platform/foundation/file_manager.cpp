@@ -38,15 +38,21 @@ std::optional<URL> containerInRoot(const std::string& root, std::string_view gro
   return URL::fileURLWithPath(path, /*isDirectory=*/true);
 }
 
+/// `directory` (absolute) and a relative `rest`, with one slash between them.
+std::string joined(std::string_view directory, std::string_view rest) {
+  while (!directory.empty() && directory.back() == '/') directory.remove_suffix(1);
+  return std::string(directory) + "/" + std::string(rest);
+}
+
 /// The containers root the environment gives, or empty.
 std::string environmentRoot() {
   const char* dataHome = std::getenv("XDG_DATA_HOME");
   if (dataHome != nullptr && isAbsolute(dataHome)) {
-    return absoluteRoot(std::string(dataHome) + "/group-containers");
+    return absoluteRoot(joined(dataHome, "group-containers"));
   }
   const char* home = std::getenv("HOME");
   if (home != nullptr && isAbsolute(home)) {
-    return absoluteRoot(std::string(home) + "/.local/share/group-containers");
+    return absoluteRoot(joined(home, ".local/share/group-containers"));
   }
   return {};
 }

@@ -2,7 +2,7 @@
 PRESET ?= release
 BUILD_DIR := build/$(PRESET)
 
-.PHONY: deps configure build test demo bench clean format
+.PHONY: deps configure build test demo bench clean format browser-test
 
 deps:
 	@scripts/install-deps
@@ -29,3 +29,9 @@ format:
 
 clean:
 	@rm -rf build out
+
+# The gallery page in headless Chromium (Debian's chromium, driven by playwright-core).
+browser-test: build
+	@scripts/install-deps --browser
+	@cd tests/browser && npm ci --no-audit --no-fund --silent
+	@cd tests/browser && TARNIX_WIDGETS=$(CURDIR)/$(BUILD_DIR)/tarnix-widgets node --test gallery.test.mjs

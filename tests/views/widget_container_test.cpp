@@ -24,6 +24,11 @@ TEST(WidgetContainer, HeaderContentInsetAndLinkInEveryFamily) {
     const auto& background = layout.nodes.front();
     EXPECT_EQ(background.type, DrawnNode::Type::background);
     EXPECT_EQ(background.frame, (Rect{0, 0, size.width, size.height}));
+    constexpr auto sRGB = Color::RGBColorSpace::sRGB;
+    EXPECT_EQ(background.gradientColors, (std::vector<Color>{Color(sRGB, 0.06, 0.07, 0.07, 1.0),
+                                                             Color(sRGB, 0.09, 0.11, 0.12, 1.0)}));
+    EXPECT_EQ(background.startPoint, UnitPoint::topLeading);
+    EXPECT_EQ(background.endPoint, UnitPoint::bottomTrailing);
 
     const auto texts = nodesOf(layout, DrawnNode::Type::text);
     const auto circles = nodesOf(layout, DrawnNode::Type::circle);

@@ -59,24 +59,27 @@ struct Font {
 /// A colour: one of the named, appearance-adaptive system colours, or a fixed sRGB value.
 class Color {
  public:
-  enum class Name { green, red, cyan, yellow, blue, primary, secondary };
+  /// `accent` is the appearance's link colour; `primary` and `secondary` are the text styles.
+  enum class Name { green, red, cyan, yellow, blue, accent, primary, secondary };
   enum class RGBColorSpace { sRGB };
   struct RGBA {
     double red, green, blue, opacity;
     friend bool operator==(const RGBA&, const RGBA&) = default;
   };
 
-  Color(RGBColorSpace space, double red, double green, double blue, double opacity = 1.0)
+  constexpr Color(RGBColorSpace space, double red, double green, double blue, double opacity = 1.0)
       : value_(RGBA{red, green, blue, opacity}) {
     (void)space;
   }
-  static Color named(Name name) { return Color(name); }
+  static constexpr Color named(Name name) { return Color(name); }
 
   static const Color green;
   static const Color red;
   static const Color cyan;
   static const Color yellow;
   static const Color blue;
+  /// The colour links are drawn in.
+  static const Color accentColor;
 
   /// The named colour this is, if it is one.
   std::optional<Name> name() const {
@@ -91,7 +94,7 @@ class Color {
   friend bool operator==(const Color&, const Color&) = default;
 
  private:
-  explicit Color(Name name) : value_(name) {}
+  constexpr explicit Color(Name name) : value_(name) {}
   std::variant<Name, RGBA> value_;
 };
 

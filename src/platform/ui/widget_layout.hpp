@@ -9,6 +9,7 @@
 #include "platform/foundation/url.hpp"
 #include "platform/ui/environment.hpp"
 #include "platform/ui/style.hpp"
+#include "platform/ui/text_measurer.hpp"
 #include "platform/ui/view.hpp"
 
 namespace platform::ui {
@@ -46,6 +47,12 @@ struct DrawnNode {
   ShapeStyle style = HierarchicalShapeStyle::primary;
   std::vector<std::string> lines;  ///< the lines drawn, the last with its ellipsis if cut
   bool truncated = false;
+  double lineHeight = 0;  ///< line i is drawn at frame.y + i * lineHeight
+
+  // background
+  std::vector<Color> gradientColors;  ///< spread evenly from startPoint to endPoint
+  UnitPoint startPoint;
+  UnitPoint endPoint;
 
   // circle
   Color color = Color::green;
@@ -57,12 +64,16 @@ struct DrawnNode {
 struct WidgetLayout {
   Size size;
   std::optional<foundation::URL> widgetURL;
-  std::vector<DrawnNode> nodes;  ///< paint order
+  ColorScheme colorScheme = ColorScheme::dark;  ///< the appearance the colours are drawn in
+  std::vector<DrawnNode> nodes;                 ///< paint order
 };
 
 /// Resolves the view's bodies in `environment`, lays it out in exactly `size` and lists what is
 /// drawn. Text is measured with pango on the system font.
 WidgetLayout layoutWidget(const AnyView& view, Size size, const EnvironmentValues& environment);
+/// The same with another text measurer (a fixed-advance one in layout tests).
+WidgetLayout layoutWidget(const AnyView& view, Size size, const EnvironmentValues& environment,
+                          const TextMeasurer& measurer);
 
 /// The URL a tap at `point` opens: the innermost link whose frame holds it, else the widget URL.
 std::optional<foundation::URL> hitTest(const WidgetLayout& layout, Point point);

@@ -1,0 +1,257 @@
+// Drawing with cairo: the background gradient, texts through pango, circles; the widget clipped
+// to its rounded rectangle. PNG is written with libpng directly, SVG through cairo's surface.
+#include "platform/ui/render.hpp"
+
+#include <cairo-svg.h>
+#include <cairo.h>
+#include <png.h>
+
+#include <array>
+#include <cmath>
+#include <csetjmp>
+#include <cstring>
+#include <numbers>
+#include <vector>
+
+#include "platform/ui/colors.hpp"
+#include "platform/ui/pango_fonts.hpp"
+
+namespace platform::ui {
+
+struct RenderedImage::Surface {
+  explicit Surface(cairo_surface_t* s) : surface(s) {}
+  Surface(const Surface&) = delete;
+  Surface& operator=(const Surface&) = delete;
+  ~Surface() { cairo_surface_destroy(surface); }
+  cairo_surface_t* surface;
+};
+
+int RenderedImage::width() const {
+  return cairo_image_surface_get_width(surface_->surface);
+}
+int RenderedImage::height() const {
+  return cairo_image_surface_get_height(surface_->surface);
+}
+int RenderedImage::stride() const {
+  return cairo_image_surface_get_stride(surface_->surface);
+}
+const std::uint8_t* RenderedImage::data() const {
+  return cairo_image_surface_get_data(surface_->surface);
+}
+
+namespace {
+
+// Straight colour from a premultiplied channel: (channel * 255 / alpha), by a table of
+// reciprocals so a whole image costs no division per pixel.
+struct Unpremultiply {
+  std::array<std::uint32_t, 256> reciprocal{};
+  Unpremultiply() {
+    for (int alpha = 1; alpha < 256; ++alpha) {
+      reciprocal[static_cast<std::size_t>(alpha)] =
+          static_cast<std::uint32_t>((255u << 16) / static_cast<unsigned>(alpha));
+    }
+  }
+  int operator()(std::uint32_t channel, std::uint32_t alpha) const {
+    if (alpha == 0) return 0;
+    if (alpha == 255) return static_cast<int>(channel);
+    const std::uint32_t value = (channel * reciprocal[alpha] + (1u << 15)) >> 16;
+    return static_cast<int>(value > 255 ? 255 : value);
+  }
+};
+
+const Unpremultiply& unpremultiply() {
+  static const Unpremultiply table;
+  return table;
+}
+
+void setSource(cairo_t* cr, const Color& color, ColorScheme scheme) {
+  const auto value = resolvedColor(color, scheme);
+  cairo_set_source_rgba(cr, value.red, value.green, value.blue, value.opacity);
+}
+
+void roundedRectangle(cairo_t* cr, double width, double height, double radius) {
+  radius = std::max(0.0, std::min(radius, std::min(width, height) / 2));
+  const double quarter = std::numbers::pi / 2;
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, width - radius, radius, radius, -quarter, 0);
+  cairo_arc(cr, width - radius, height - radius, radius, 0, quarter);
+  cairo_arc(cr, radius, height - radius, radius, quarter, 2 * quarter);
+  cairo_arc(cr, radius, radius, radius, 2 * quarter, 3 * quarter);
+  cairo_close_path(cr);
+}
+
+void drawBackground(cairo_t* cr, const DrawnNode& node, ColorScheme scheme) {
+  const auto& colors = node.gradientColors;
+  if (colors.empty()) return;
+  const Rect& f = node.frame;
+  cairo_rectangle(cr, f.x, f.y, f.width, f.height);
+  if (colors.size() == 1) {
+    setSource(cr, colors.front(), scheme);
+    cairo_fill(cr);
+    return;
+  }
+  // Unit points map to the node's own rectangle, so the line runs corner to corner.
+  cairo_pattern_t* pattern = cairo_pattern_create_linear(
+      f.x + node.startPoint.x * f.width, f.y + node.startPoint.y * f.height,
+      f.x + node.endPoint.x * f.width, f.y + node.endPoint.y * f.height);
+  for (std::size_t i = 0; i < colors.size(); ++i) {
+    const auto value = resolvedColor(colors[i], scheme);
+    cairo_pattern_add_color_stop_rgba(pattern, static_cast<double>(i) / double(colors.size() - 1),
+                                      value.red, value.green, value.blue, value.opacity);
+  }
+  cairo_set_source(cr, pattern);
+  cairo_fill(cr);
+  cairo_pattern_destroy(pattern);
+}
+
+void drawText(cairo_t* cr, const DrawnNode& node, ColorScheme scheme) {
+  if (node.lines.empty()) return;
+  auto& fonts = detail::PangoFonts::forThisThread();
+  PangoLayout* layout = fonts.scratch();
+  pango_layout_set_font_description(layout, fonts.description(node.font));
+  pango_layout_set_width(layout, -1);
+  setSource(cr, colorOfStyle(node.style), scheme);
+  for (std::size_t i = 0; i < node.lines.size(); ++i) {
+    const auto& line = node.lines[i];
+    if (line.empty()) continue;
+    pango_layout_set_text(layout, line.data(), static_cast<int>(line.size()));
+    cairo_move_to(cr, node.frame.x, node.frame.y + static_cast<double>(i) * node.lineHeight);
+    pango_cairo_show_layout(cr, layout);
+  }
+}
+
+void drawCircle(cairo_t* cr, const DrawnNode& node, ColorScheme scheme) {
+  const Rect& f = node.frame;
+  const double radius = std::min(f.width, f.height) / 2;
+  if (radius <= 0) return;
+  cairo_new_path(cr);
+  cairo_arc(cr, f.x + f.width / 2, f.y + f.height / 2, radius, 0, 2 * std::numbers::pi);
+  setSource(cr, node.color, scheme);
+  cairo_fill(cr);
+}
+
+void draw(cairo_t* cr, const WidgetLayout& layout, const RenderOptions& options) {
+  cairo_scale(cr, options.scale, options.scale);
+  cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
+  roundedRectangle(cr, layout.size.width, layout.size.height, options.cornerRadius);
+  cairo_clip(cr);
+  for (const auto& node : layout.nodes) {
+    switch (node.type) {
+      case DrawnNode::Type::background:
+        drawBackground(cr, node, layout.colorScheme);
+        break;
+      case DrawnNode::Type::text:
+        drawText(cr, node, layout.colorScheme);
+        break;
+      case DrawnNode::Type::circle:
+        drawCircle(cr, node, layout.colorScheme);
+        break;
+      case DrawnNode::Type::link:
+        break;
+    }
+  }
+}
+
+int pixels(double points, double scale) {
+  return std::max(1, static_cast<int>(std::ceil(points * scale - 1e-9)));
+}
+
+// libpng reports errors by longjmp: this frame holds nothing that needs destroying.
+bool writePNG(png_structp png, png_infop info, png_bytepp rows, int width, int height) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+               PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_set_compression_level(png, 1);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  png_set_rows(png, info, rows);
+  png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+  return true;
+}
+
+void appendToString(png_structp png, png_bytep data, png_size_t length) {
+  auto* out = static_cast<std::string*>(png_get_io_ptr(png));
+  out->append(reinterpret_cast<const char*>(data), length);
+}
+
+cairo_status_t appendSVG(void* closure, const unsigned char* data, unsigned int length) {
+  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+}  // namespace
+
+RenderedImage::Pixel RenderedImage::pixel(int x, int y) const {
+  const auto* row = data() + static_cast<std::ptrdiff_t>(y) * stride();
+  std::uint32_t argb;
+  std::memcpy(&argb, row + static_cast<std::ptrdiff_t>(x) * 4, 4);
+  const std::uint32_t alpha = argb >> 24;
+  const auto& straight = unpremultiply();
+  return {straight((argb >> 16) & 0xff, alpha), straight((argb >> 8) & 0xff, alpha),
+          straight(argb & 0xff, alpha), static_cast<int>(alpha)};
+}
+
+RenderedImage renderImage(const WidgetLayout& layout, const RenderOptions& options) {
+  cairo_surface_t* surface =
+      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixels(layout.size.width, options.scale),
+                                 pixels(layout.size.height, options.scale));
+  auto image = std::make_shared<RenderedImage::Surface>(surface);
+  cairo_t* cr = cairo_create(surface);
+  draw(cr, layout, options);
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  return RenderedImage(std::move(image));
+}
+
+std::string encodePNG(const RenderedImage& image) {
+  const int width = image.width();
+  const int height = image.height();
+  const auto& straight = unpremultiply();
+  std::vector<png_byte> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) *
+                               4);
+  std::vector<png_bytep> rows(static_cast<std::size_t>(height));
+  for (int y = 0; y < height; ++y) {
+    const auto* source = image.data() + static_cast<std::ptrdiff_t>(y) * image.stride();
+    png_bytep target = pixels.data() + static_cast<std::size_t>(y) * std::size_t(width) * 4;
+    rows[static_cast<std::size_t>(y)] = target;
+    for (int x = 0; x < width; ++x) {
+      std::uint32_t argb;
+      std::memcpy(&argb, source + x * 4, 4);
+      const std::uint32_t alpha = argb >> 24;
+      target[0] = static_cast<png_byte>(straight((argb >> 16) & 0xff, alpha));
+      target[1] = static_cast<png_byte>(straight((argb >> 8) & 0xff, alpha));
+      target[2] = static_cast<png_byte>(straight(argb & 0xff, alpha));
+      target[3] = static_cast<png_byte>(alpha);
+      target += 4;
+    }
+  }
+
+  std::string out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (png == nullptr) return out;
+  png_infop info = png_create_info_struct(png);
+  if (info != nullptr) {
+    png_set_write_fn(png, &out, appendToString, nullptr);
+    if (!writePNG(png, info, rows.data(), width, height)) out.clear();
+  }
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+std::string renderPNG(const WidgetLayout& layout, const RenderOptions& options) {
+  return encodePNG(renderImage(layout, options));
+}
+
+std::string renderSVG(const WidgetLayout& layout, const RenderOptions& options) {
+  std::string out;
+  cairo_surface_t* surface = cairo_svg_surface_create_for_stream(
+      appendSVG, &out, layout.size.width * options.scale, layout.size.height * options.scale);
+  cairo_t* cr = cairo_create(surface);
+  draw(cr, layout, options);
+  cairo_destroy(cr);
+  cairo_surface_finish(surface);
+  cairo_surface_destroy(surface);
+  return out;
+}
+
+}  // namespace platform::ui

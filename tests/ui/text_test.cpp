@@ -1,0 +1,124 @@
+// Text on the real system font: wrapping within the offered width, line limits with a trailing
+// ellipsis, a long word broken inside, the empty text.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/text_measurer.hpp"
+#include "ui_fixtures.hpp"
+
+namespace platform::ui {
+namespace {
+
+const std::string sentence = "The quick brown fox jumps over the lazy dog and keeps on running";
+constexpr const char* ellipsis = "…";
+
+bool endsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+struct TextCase {
+  const char* name;
+  std::string text;
+  std::optional<double> width;
+  std::optional<int> lineLimit;
+  std::size_t lines;
+  bool truncated;
+};
+
+TEST(Text, LinesAndTruncation) {
+  const std::vector<TextCase> cases{
+      {"no limit wraps freely", sentence, 120, std::nullopt, 4, false},
+      {"limit 2 cuts the second line", sentence, 120, 2, 2, true},
+      {"limit 1 cuts the first line", sentence, 120, 1, 1, true},
+      {"a text that fits its limit is not cut", "Short", 120, 2, 1, false},
+      {"unbounded width keeps one line", sentence, std::nullopt, std::nullopt, 1, false},
+      {"a long word breaks inside", "Supercalifragilisticexpialidocious", 60, std::nullopt, 4,
+       false},
+      {"a line break in the text ends a line", "one\ntwo", std::nullopt, std::nullopt, 2, false},
+      {"without a width, a limit keeps whole lines", "one\ntwo", std::nullopt, 1, 1, true},
+  };
+  const Font font = Font::system(12, Font::Weight::semibold);
+  const auto& measurer = systemTextMeasurer();
+  for (const auto& c : cases) {
+    const auto measured = measurer.measure(c.text, font, c.width, c.lineLimit);
+    ASSERT_EQ(measured.lines.size(), c.lines) << c.name;
+    EXPECT_EQ(measured.truncated, c.truncated) << c.name;
+    EXPECT_EQ(endsWith(measured.lines.back(), ellipsis), c.truncated) << c.name;
+    if (c.width) {
+      EXPECT_LE(measured.width, *c.width + 1e-6) << c.name;
+    }
+    EXPECT_GT(measured.width, 0) << c.name;
+    for (const auto& line : measured.lines) {
+      EXPECT_FALSE(line.empty()) << c.name;
+      EXPECT_NE(line.back(), ' ') << c.name << ": trailing blank in \"" << line << "\"";
+    }
+  }
+}
+
+TEST(Text, WrapsAtWordBoundariesAndKeepsEveryWord) {
+  const auto measured = systemTextMeasurer().measure(sentence, Font::system(10), 90, std::nullopt);
+  std::string rejoined;
+  for (const auto& line : measured.lines) rejoined += (rejoined.empty() ? "" : " ") + line;
+  EXPECT_EQ(rejoined, sentence);
+}
+
+TEST(Text, CutLineKeepsTheStartOfTheRest) {
+  const auto measured = systemTextMeasurer().measure(sentence, Font::system(10), 90, 2);
+  ASSERT_EQ(measured.lines.size(), 2u);
+  const auto whole = systemTextMeasurer().measure(sentence, Font::system(10), 90, std::nullopt);
+  EXPECT_EQ(measured.lines[0], whole.lines[0]);
+  const std::string cut = measured.lines[1].substr(0, measured.lines[1].size() - 3);
+  EXPECT_FALSE(cut.empty());
+  EXPECT_EQ(whole.lines[1].substr(0, cut.size()), cut);
+}
+
+TEST(Text, EmptyTextHasNoWidthAndOneLineOfHeight) {
+  const auto measured = systemTextMeasurer().measure("", Font::system(13), 100, std::nullopt);
+  EXPECT_TRUE(measured.lines.empty());
+  EXPECT_EQ(measured.width, 0);
+  EXPECT_GT(measured.lineHeight, 13);
+
+  const auto layout = layoutWidget(testing::T("").font(Font::system(13)), {170, 170}, {});
+  ASSERT_EQ(layout.nodes.size(), 1u);
+  EXPECT_EQ(layout.nodes[0].frame.width, 0);
+  EXPECT_EQ(layout.nodes[0].frame.height, measured.lineHeight);
+}
+
+TEST(Text, HeavierAndLargerFontsAreWider) {
+  const auto& measurer = systemTextMeasurer();
+  const auto regular = measurer.measure("Agent tasks", Font::system(12), std::nullopt, 1).width;
+  const auto bold =
+      measurer.measure("Agent tasks", Font::system(12, Font::Weight::bold), std::nullopt, 1).width;
+  const auto larger = measurer.measure("Agent tasks", Font::system(24), std::nullopt, 1).width;
+  EXPECT_GT(bold, regular);
+  EXPECT_NEAR(larger, 2 * regular, 0.5);
+}
+
+TEST(Text, LayoutHonoursLineLimitsAndOfferedHeight) {
+  const auto lineHeight = systemTextMeasurer().measure("", Font::system(10), {}, {}).lineHeight;
+  struct Case {
+    AnyView view;
+    std::size_t lines;
+  };
+  const std::vector<Case> cases{
+      {testing::T(sentence).lineLimit(2), 2},
+      {testing::T(sentence).lineLimit(1), 1},
+      {testing::T(sentence), 4},
+      // Offered two lines' height, an unlimited text shows two, cut.
+      {testing::T(sentence).frame(100, 2 * lineHeight + 1, Alignment::topLeading), 2},
+  };
+  for (const auto& c : cases) {
+    const auto layout = layoutWidget(
+        c.view.font(Font::system(10)).frame(100, 200, Alignment::topLeading), {100, 200}, {});
+    const auto texts = testing::nodesOf(layout, DrawnNode::Type::text);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0]->lines.size(), c.lines);
+    EXPECT_DOUBLE_EQ(texts[0]->frame.height, static_cast<double>(c.lines) * lineHeight);
+  }
+}
+
+}  // namespace
+}  // namespace platform::ui

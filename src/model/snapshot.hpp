@@ -190,5 +190,15 @@ std::string_view stringValue(TarnixWidgetAttentionItem::CodingKeys key);
 std::string_view stringValue(TarnixWidgetPrivacySettings::CodingKeys key);
 template <class Key>
 std::optional<Key> codingKey(std::string_view text);
+template <>
+std::optional<TarnixWidgetSnapshot::CodingKeys> codingKey(std::string_view text);
+template <>
+std::optional<TarnixWidgetAgentSummary::CodingKeys> codingKey(std::string_view text);
+template <>
+std::optional<TarnixWidgetTodayStats::CodingKeys> codingKey(std::string_view text);
+template <>
+std::optional<TarnixWidgetAttentionItem::CodingKeys> codingKey(std::string_view text);
+template <>
+std::optional<TarnixWidgetPrivacySettings::CodingKeys> codingKey(std::string_view text);
 
 }  // namespace tarnix

@@ -1,0 +1,151 @@
+// The snapshot records, their coding keys, `Kind`'s raw strings and the shared empty snapshot.
+#include "model/snapshot.hpp"
+
+#include <array>
+#include <chrono>
+#include <utility>
+
+namespace tarnix {
+
+TarnixWidgetAgentSummary::TarnixWidgetAgentSummary(UUID id, std::string title, std::string status,
+                                                   std::optional<std::string> caption,
+                                                   Date updatedAt)
+    : id_(id),
+      title_(std::move(title)),
+      status_(std::move(status)),
+      caption_(std::move(caption)),
+      updatedAt_(updatedAt) {}
+
+TarnixWidgetTodayStats::TarnixWidgetTodayStats(std::int64_t voiceInteractions,
+                                               std::int64_t agentTasksCreated,
+                                               std::int64_t agentCompletions,
+                                               std::int64_t agentFailures,
+                                               std::int64_t logReviewComments)
+    : voiceInteractions_(voiceInteractions),
+      agentTasksCreated_(agentTasksCreated),
+      agentCompletions_(agentCompletions),
+      agentFailures_(agentFailures),
+      logReviewComments_(logReviewComments) {}
+
+TarnixWidgetAttentionItem::TarnixWidgetAttentionItem(UUID id, Kind kind, std::string title,
+                                                     std::optional<std::string> detail,
+                                                     Date createdAt, std::optional<URL> deepLink)
+    : id_(id),
+      kind_(kind),
+      title_(std::move(title)),
+      detail_(std::move(detail)),
+      createdAt_(createdAt),
+      deepLink_(std::move(deepLink)) {}
+
+TarnixWidgetPrivacySettings::TarnixWidgetPrivacySettings(bool widgetsEnabled,
+                                                         bool includesAgentTaskNames,
+                                                         bool includesMemorySnippets,
+                                                         bool includesFocusedAppContext)
+    : widgetsEnabled_(widgetsEnabled),
+      includesAgentTaskNames_(includesAgentTaskNames),
+      includesMemorySnippets_(includesMemorySnippets),
+      includesFocusedAppContext_(includesFocusedAppContext) {}
+
+TarnixWidgetSnapshot::TarnixWidgetSnapshot(std::int64_t schemaVersion, Date generatedAt,
+                                           std::vector<TarnixWidgetAgentSummary> activeAgents,
+                                           TarnixWidgetTodayStats todayStats,
+                                           std::vector<TarnixWidgetAttentionItem> needsAttention,
+                                           std::optional<std::string> latestMemorySummary,
+                                           TarnixWidgetPrivacySettings privacy)
+    : schemaVersion_(schemaVersion),
+      generatedAt_(generatedAt),
+      activeAgents_(std::move(activeAgents)),
+      todayStats_(todayStats),
+      needsAttention_(std::move(needsAttention)),
+      latestMemorySummary_(std::move(latestMemorySummary)),
+      privacy_(privacy) {}
+
+const TarnixWidgetSnapshot& TarnixWidgetSnapshot::empty() {
+  // A function-local static is initialised exactly once even when threads meet here, and the
+  // instant of that first call is the one every later caller sees.
+  static const TarnixWidgetSnapshot snapshot(
+      1,
+      Date(
+          std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now())),
+      {}, TarnixWidgetTodayStats(0, 0, 0, 0, 0), {}, std::nullopt,
+      TarnixWidgetPrivacySettings(true, false, false, false));
+  return snapshot;
+}
+
+namespace {
+
+using Kind = TarnixWidgetAttentionItem::Kind;
+
+constexpr std::array<std::string_view, 5> kKindRawValues = {
+    "failedAgent", "missingPermission", "missingCredential", "flaggedLog", "staleSnapshot"};
+
+constexpr std::array<std::string_view, 7> kSnapshotKeys = {
+    "schemaVersion",  "generatedAt",         "activeAgents", "todayStats",
+    "needsAttention", "latestMemorySummary", "privacy"};
+constexpr std::array<std::string_view, 5> kAgentKeys = {"id", "title", "status", "caption",
+                                                        "updatedAt"};
+constexpr std::array<std::string_view, 5> kTodayStatsKeys = {
+    "voiceInteractions", "agentTasksCreated", "agentCompletions", "agentFailures",
+    "logReviewComments"};
+constexpr std::array<std::string_view, 6> kAttentionKeys = {"id",     "kind",      "title",
+                                                            "detail", "createdAt", "deepLink"};
+constexpr std::array<std::string_view, 4> kPrivacyKeys = {
+    "widgetsEnabled", "includesAgentTaskNames", "includesMemorySnippets",
+    "includesFocusedAppContext"};
+
+template <class Key, std::size_t N>
+std::optional<Key> lookup(const std::array<std::string_view, N>& texts, std::string_view text) {
+  for (std::size_t i = 0; i < N; ++i) {
+    if (texts[i] == text) return static_cast<Key>(i);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string_view rawValue(Kind kind) {
+  return kKindRawValues[static_cast<std::size_t>(kind)];
+}
+
+std::optional<Kind> kindFromRawValue(std::string_view text) {
+  return lookup<Kind>(kKindRawValues, text);
+}
+
+std::string_view stringValue(TarnixWidgetSnapshot::CodingKeys key) {
+  return kSnapshotKeys[static_cast<std::size_t>(key)];
+}
+std::string_view stringValue(TarnixWidgetAgentSummary::CodingKeys key) {
+  return kAgentKeys[static_cast<std::size_t>(key)];
+}
+std::string_view stringValue(TarnixWidgetTodayStats::CodingKeys key) {
+  return kTodayStatsKeys[static_cast<std::size_t>(key)];
+}
+std::string_view stringValue(TarnixWidgetAttentionItem::CodingKeys key) {
+  return kAttentionKeys[static_cast<std::size_t>(key)];
+}
+std::string_view stringValue(TarnixWidgetPrivacySettings::CodingKeys key) {
+  return kPrivacyKeys[static_cast<std::size_t>(key)];
+}
+
+template <>
+std::optional<TarnixWidgetSnapshot::CodingKeys> codingKey(std::string_view text) {
+  return lookup<TarnixWidgetSnapshot::CodingKeys>(kSnapshotKeys, text);
+}
+template <>
+std::optional<TarnixWidgetAgentSummary::CodingKeys> codingKey(std::string_view text) {
+  return lookup<TarnixWidgetAgentSummary::CodingKeys>(kAgentKeys, text);
+}
+template <>
+std::optional<TarnixWidgetTodayStats::CodingKeys> codingKey(std::string_view text) {
+  return lookup<TarnixWidgetTodayStats::CodingKeys>(kTodayStatsKeys, text);
+}
+template <>
+std::optional<TarnixWidgetAttentionItem::CodingKeys> codingKey(std::string_view text) {
+  return lookup<TarnixWidgetAttentionItem::CodingKeys>(kAttentionKeys, text);
+}
+template <>
+std::optional<TarnixWidgetPrivacySettings::CodingKeys> codingKey(std::string_view text) {
+  return lookup<TarnixWidgetPrivacySettings::CodingKeys>(kPrivacyKeys, text);
+}
+
+}  // namespace tarnix

@@ -1,0 +1,135 @@
+// Drawing, read back from the pixels: the background gradient along the diagonal, a circle's
+// colour, the clipped corners; and the PNG and SVG outputs.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/ui/render.hpp"
+#include "ui_fixtures.hpp"
+
+namespace platform::ui {
+namespace {
+
+constexpr auto sRGB = Color::RGBColorSpace::sRGB;
+const Color first(sRGB, 0.06, 0.07, 0.07);
+const Color last(sRGB, 0.40, 0.20, 0.90);
+
+AnyView widget(AnyView content) {
+  return content.padding(14).containerBackground(
+      ContainerBackgroundPlacement::widget, Alignment::center,
+      LinearGradient(Gradient{{first, last}}, UnitPoint::topLeading, UnitPoint::bottomTrailing));
+}
+
+RenderedImage draw(const AnyView& view, Size size, ColorScheme scheme = ColorScheme::dark) {
+  return renderImage(layoutWidget(view, size, EnvironmentValues().withColorScheme(scheme)), {});
+}
+
+TEST(Drawing, GradientRunsCornerToCorner) {
+  // A wide widget: the gradient line goes from the top-left to the bottom-right corner, so
+  // (x, y) is at t = (x W + y H) / (W^2 + H^2) along it.
+  const Size size{364, 170};
+  const auto image = draw(widget(EmptyView()), size);
+  ASSERT_EQ(image.width(), 728);
+  ASSERT_EQ(image.height(), 340);
+  struct Case {
+    double x, y;
+  };
+  for (const auto& at : {Case{30, 30}, Case{182, 85}, Case{334, 140}, Case{300, 20}}) {
+    const double t = (at.x * size.width + at.y * size.height) /
+                     (size.width * size.width + size.height * size.height);
+    const auto pixel = image.pixel(static_cast<int>(at.x * 2), static_cast<int>(at.y * 2));
+    auto expected = [&](double from, double to) { return (from + (to - from) * t) * 255; };
+    EXPECT_NEAR(pixel.red, expected(0.06, 0.40), 2) << at.x << "," << at.y;
+    EXPECT_NEAR(pixel.green, expected(0.07, 0.20), 2) << at.x << "," << at.y;
+    EXPECT_NEAR(pixel.blue, expected(0.07, 0.90), 2) << at.x << "," << at.y;
+    EXPECT_EQ(pixel.alpha, 255);
+  }
+}
+
+TEST(Drawing, CornersAreClippedTransparent) {
+  const auto image = draw(widget(EmptyView()), {170, 170});
+  for (const auto& [x, y] : {std::pair{0, 0}, {339, 0}, {0, 339}, {339, 339}, {4, 4}}) {
+    EXPECT_EQ(image.pixel(x, y).alpha, 0) << x << "," << y;
+  }
+  // Inside the rounding, and along the edges away from the corners, the widget is opaque.
+  for (const auto& [x, y] : {std::pair{30, 30}, {170, 0}, {0, 170}, {339, 170}}) {
+    EXPECT_EQ(image.pixel(x, y).alpha, 255) << x << "," << y;
+  }
+}
+
+TEST(Drawing, CircleIsFilledWithItsNamedColour) {
+  struct Case {
+    Color color;
+    ColorScheme scheme;
+    int red, green, blue;
+  };
+  const Case cases[] = {
+      {Color::green, ColorScheme::dark, 48, 209, 88},
+      {Color::green, ColorScheme::light, 52, 199, 89},
+      {Color::red, ColorScheme::dark, 255, 69, 58},
+      {Color::yellow, ColorScheme::light, 255, 204, 0},
+  };
+  for (const auto& c : cases) {
+    // The dot centred in a 170-point widget: its centre is the image's centre.
+    const auto image =
+        draw(widget(Circle().fill(c.color).frame(7, 7, Alignment::center)), {170, 170}, c.scheme);
+    const auto centre = image.pixel(170, 170);
+    EXPECT_EQ((std::vector<int>{centre.red, centre.green, centre.blue, centre.alpha}),
+              (std::vector<int>{c.red, c.green, c.blue, 255}));
+    // Antialiased: the rim blends with the background; outside it is background.
+    const auto rim = image.pixel(170 + 7, 170);
+    EXPECT_LT(rim.green, c.green);
+    const auto outside = image.pixel(170 + 10, 170);
+    const auto background = draw(widget(EmptyView()), {170, 170}, c.scheme).pixel(170 + 10, 170);
+    EXPECT_EQ((std::vector<int>{outside.red, outside.green, outside.blue}),
+              (std::vector<int>{background.red, background.green, background.blue}));
+  }
+}
+
+TEST(Drawing, TextIsDrawnInItsStyle) {
+  const auto image =
+      draw(widget(testing::T("MMMM").font(Font::system(20, Font::Weight::bold))), {170, 170});
+  // Somewhere across the middle of the text there is a pixel of (nearly) white ink.
+  int brightest = 0;
+  for (int x = 100; x < 240; ++x) brightest = std::max(brightest, image.pixel(x, 170).green);
+  EXPECT_GT(brightest, 240);
+}
+
+TEST(Drawing, ScaleSetsThePixelSize) {
+  const auto layout = layoutWidget(widget(EmptyView()), {364, 382}, {});
+  const auto image = renderImage(layout, {3, 22});
+  EXPECT_EQ(image.width(), 1092);
+  EXPECT_EQ(image.height(), 1146);
+}
+
+std::uint32_t bigEndian(const std::string& bytes, std::size_t at) {
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < 4; ++i)
+    value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+  return value;
+}
+
+TEST(Drawing, PNGAndSVGOutputs) {
+  const auto layout = layoutWidget(widget(testing::T("Agents")), {364, 170}, {});
+  const auto png = renderPNG(layout, {});
+  ASSERT_GT(png.size(), 33u);
+  EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+  EXPECT_EQ(png.substr(12, 4), "IHDR");
+  EXPECT_EQ(bigEndian(png, 16), 728u);
+  EXPECT_EQ(bigEndian(png, 20), 340u);
+  EXPECT_EQ(png[24], 8);  // bits per channel
+  EXPECT_EQ(png[25], 6);  // RGBA
+  EXPECT_EQ(png.substr(png.size() - 8, 4), "IEND");
+
+  const auto svg = renderSVG(layout, {});
+  EXPECT_NE(svg.find("<svg"), std::string::npos);
+  EXPECT_NE(svg.find("width=\"728"), std::string::npos);
+  EXPECT_NE(svg.find("linearGradient"), std::string::npos);
+  EXPECT_NE(svg.find("</svg>"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace platform::ui

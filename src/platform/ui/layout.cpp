@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "platform/ui/resolved_node.hpp"
+#include "platform/ui/shaping_scope.hpp"
 #include "platform/ui/widget_layout.hpp"
 
 namespace platform::ui {
@@ -123,6 +124,7 @@ class Engine {
         drawn.lines = measured.lines;
         drawn.truncated = measured.truncated;
         drawn.lineHeight = measured.lineHeight;
+        drawn.prepared = measured.prepared;
         out.push_back(std::move(drawn));
         return;
       }
@@ -494,6 +496,8 @@ Size finite(Size size, Size bound) {
 
 WidgetLayout layoutWidget(const AnyView& view, Size size, const EnvironmentValues& environment,
                           const TextMeasurer& measurer) {
+  // Each distinct text is shaped once for the whole pass.
+  const detail::ShapingScope shaping;
   const auto widget = detail::resolve(view, environment);
   WidgetLayout layout;
   layout.size = size;

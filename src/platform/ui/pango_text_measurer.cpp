@@ -1,9 +1,13 @@
-// Text measured with pango on the system font: word wrapping (inside a word when it alone is too
-// wide), line limits and the trailing ellipsis.
+// Text measured on the system font: pango shapes each text once and says where lines may break;
+// lines are then broken at word boundaries (inside a word only when it alone is too wide) for
+// the offered width, and a cut text ends its last line with an ellipsis.
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <unordered_map>
 
 #include "platform/ui/pango_fonts.hpp"
+#include "platform/ui/shaping_scope.hpp"
 #include "platform/ui/text_measurer.hpp"
 
 namespace platform::ui {
@@ -26,12 +30,11 @@ PangoFonts::PangoFonts() {
   pango_cairo_context_set_font_options(context_, options);
   cairo_font_options_destroy(options);
   pango_context_set_round_glyph_positions(context_, FALSE);
-  scratch_ = pango_layout_new(context_);
 }
 
 PangoFonts::~PangoFonts() {
+  for (auto& [key, metrics] : metrics_) g_object_unref(metrics.ellipsis);
   for (auto& [key, description] : descriptions_) pango_font_description_free(description);
-  g_object_unref(scratch_);
   g_object_unref(context_);
   g_object_unref(fontMap_);
 }
@@ -63,41 +66,175 @@ const PangoFontDescription* PangoFonts::description(const Font& font) {
   return description;
 }
 
-double PangoFonts::lineHeight(const Font& font) {
+PangoLayout* PangoFonts::newLayout(const Font& font) {
+  PangoLayout* layout = pango_layout_new(context_);
+  pango_layout_set_font_description(layout, description(font));
+  return layout;
+}
+
+const FontMetrics& PangoFonts::metrics(const Font& font) {
   const FontKey key{font.size, static_cast<int>(font.weight)};
-  if (auto found = lineHeights_.find(key); found != lineHeights_.end()) return found->second;
-  pango_layout_set_font_description(scratch_, description(font));
-  pango_layout_set_width(scratch_, -1);
-  pango_layout_set_text(scratch_, "", 0);
+  if (auto found = metrics_.find(key); found != metrics_.end()) return found->second;
+  FontMetrics metrics;
+  PangoLayout* empty = newLayout(font);
   PangoRectangle logical;
-  pango_layout_line_get_extents(pango_layout_get_line_readonly(scratch_, 0), nullptr, &logical);
-  const double height = points(logical.height);
-  lineHeights_.emplace(key, height);
-  return height;
+  pango_layout_line_get_extents(pango_layout_get_line_readonly(empty, 0), nullptr, &logical);
+  metrics.lineHeight = points(logical.height);
+  metrics.ascent = points(pango_layout_get_baseline(empty));
+  g_object_unref(empty);
+  metrics.ellipsis = newLayout(font);
+  pango_layout_set_text(metrics.ellipsis, "…", -1);
+  pango_layout_get_extents(metrics.ellipsis, nullptr, &logical);
+  metrics.ellipsisWidth = points(logical.width);
+  return metrics_.emplace(key, metrics).first->second;
+}
+
+namespace {
+
+struct ShapeKey {
+  std::string text;
+  double size;
+  int weight;
+  friend bool operator==(const ShapeKey&, const ShapeKey&) = default;
+};
+struct ShapeKeyHash {
+  std::size_t operator()(const ShapeKey& key) const noexcept {
+    return std::hash<std::string>()(key.text) ^ (std::hash<double>()(key.size) * 31) ^
+           static_cast<std::size_t>(key.weight);
+  }
+};
+using ShapeCache = std::unordered_map<ShapeKey, std::shared_ptr<const ShapedText>, ShapeKeyHash>;
+
+thread_local ShapingScope* openScope = nullptr;
+thread_local ShapeCache* scopeCache = nullptr;
+
+std::shared_ptr<const ShapedText> shape(const std::string& text, const Font& font) {
+  auto& fonts = PangoFonts::forThisThread();
+  auto shaped = std::make_shared<ShapedText>();
+  shaped->text = text;
+  shaped->layout = fonts.newLayout(font);
+  pango_layout_set_text(shaped->layout, text.data(), static_cast<int>(text.size()));
+
+  int attributeCount = 0;
+  const PangoLogAttr* attributes =
+      pango_layout_get_log_attrs_readonly(shaped->layout, &attributeCount);
+  // Character index (over the whole text) of each byte where a character starts.
+  std::size_t characterIndex = 0;
+  const int lineCount = pango_layout_get_line_count(shaped->layout);
+  for (int l = 0; l < lineCount; ++l) {
+    PangoLayoutLine* line = pango_layout_get_line_readonly(shaped->layout, l);
+    ShapedText::Paragraph paragraph;
+    paragraph.line = line;
+    const auto start = static_cast<std::size_t>(line->start_index);
+    const auto end = start + static_cast<std::size_t>(line->length);
+    // Characters from the previous line's end up to this line's start (the line break itself).
+    for (std::size_t byte = l == 0 ? 0 : shaped->paragraphs.back().endByte; byte < start;) {
+      byte = static_cast<std::size_t>(g_utf8_next_char(text.data() + byte) - text.data());
+      ++characterIndex;
+    }
+    for (std::size_t byte = start; byte < end;) {
+      ShapedText::Character character;
+      character.byte = byte;
+      int x = 0;
+      pango_layout_line_index_to_x(line, static_cast<int>(byte), FALSE, &x);
+      character.x = points(x);
+      if (characterIndex < static_cast<std::size_t>(attributeCount)) {
+        const PangoLogAttr& attribute = attributes[characterIndex];
+        character.breakBefore = attribute.is_line_break;
+        character.cursorBefore = attribute.is_cursor_position;
+        character.white = attribute.is_white;
+      }
+      paragraph.characters.push_back(character);
+      byte = static_cast<std::size_t>(g_utf8_next_char(text.data() + byte) - text.data());
+      ++characterIndex;
+    }
+    PangoRectangle logical;
+    pango_layout_line_get_extents(line, nullptr, &logical);
+    paragraph.width = points(logical.width);
+    paragraph.endByte = end;
+    shaped->paragraphs.push_back(std::move(paragraph));
+  }
+  return shaped;
+}
+
+std::shared_ptr<const ShapedText> shaped(const std::string& text, const Font& font) {
+  if (scopeCache == nullptr) return shape(text, font);
+  ShapeKey key{text, font.size, static_cast<int>(font.weight)};
+  if (auto found = scopeCache->find(key); found != scopeCache->end()) return found->second;
+  auto result = shape(text, font);
+  scopeCache->emplace(std::move(key), result);
+  return result;
+}
+
+}  // namespace
+
+ShapingScope::ShapingScope() : outer_(openScope) {
+  if (openScope == nullptr) scopeCache = new ShapeCache();
+  openScope = this;
+}
+
+ShapingScope::~ShapingScope() {
+  openScope = outer_;
+  if (openScope == nullptr) {
+    delete scopeCache;
+    scopeCache = nullptr;
+  }
 }
 
 }  // namespace detail
 
 namespace {
 
-using detail::points;
+using detail::PreparedText;
+using detail::ShapedText;
 
 constexpr double epsilon = 1e-6;
-constexpr const char* ellipsis = "…";
 
-bool isBlank(char c) {
-  return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+// The width of characters [from, to) of a paragraph, trailing blanks left out; `to` moves back
+// over them.
+double trimmedWidth(const ShapedText::Paragraph& p, std::size_t from, std::size_t& to) {
+  while (to > from && p.characters[to - 1].white) --to;
+  return p.xAt(to) - p.xAt(from);
 }
 
-std::size_t trimmedEnd(const std::string& text, std::size_t start, std::size_t end) {
-  while (end > start && isBlank(text[end - 1])) --end;
-  return end;
-}
+struct Range {
+  std::size_t paragraph;
+  std::size_t from;  // character indices
+  std::size_t to;
+};
 
-double layoutWidth(PangoLayout* layout) {
-  PangoRectangle logical;
-  pango_layout_get_extents(layout, nullptr, &logical);
-  return points(logical.width);
+// Greedy breaking: each line ends at the last break opportunity that fits; a word wider than
+// the whole line is broken at the last grapheme boundary that fits (at least one grapheme).
+void breakParagraph(const ShapedText::Paragraph& p, std::size_t index,
+                    std::optional<double> maxWidth, std::vector<Range>& lines) {
+  const std::size_t count = p.characters.size();
+  if (count == 0 || !maxWidth) {
+    lines.push_back({index, 0, count});
+    return;
+  }
+  std::size_t from = 0;
+  while (from < count) {
+    std::size_t fittingBreak = from;
+    std::size_t fittingCursor = from;
+    std::size_t next = from + 1;
+    for (std::size_t i = from + 1; i <= count; ++i) {
+      std::size_t to = i;
+      const bool fits = trimmedWidth(p, from, to) <= *maxWidth + epsilon;
+      if (!fits) break;
+      if (i == count || p.characters[i].breakBefore) fittingBreak = i;
+      if (i == count || p.characters[i].cursorBefore) fittingCursor = i;
+    }
+    if (fittingBreak > from) {
+      next = fittingBreak;
+    } else if (fittingCursor > from) {
+      next = fittingCursor;
+    } else {
+      // Not even one grapheme fits: it takes a line of its own.
+      while (next < count && !p.characters[next].cursorBefore) ++next;
+    }
+    lines.push_back({index, from, next});
+    from = next;
+  }
 }
 
 class PangoTextMeasurer : public TextMeasurer {
@@ -105,82 +242,65 @@ class PangoTextMeasurer : public TextMeasurer {
   MeasuredText measure(const std::string& text, const Font& font, std::optional<double> maxWidth,
                        std::optional<int> maxLines) const override {
     auto& fonts = detail::PangoFonts::forThisThread();
+    const auto& metrics = fonts.metrics(font);
     MeasuredText measured;
-    measured.lineHeight = fonts.lineHeight(font);
+    measured.lineHeight = metrics.lineHeight;
     if (text.empty()) return measured;
 
-    PangoLayout* layout = fonts.scratch();
-    pango_layout_set_font_description(layout, fonts.description(font));
-    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
-    pango_layout_set_width(layout,
-                           maxWidth ? static_cast<int>(std::floor(*maxWidth * PANGO_SCALE)) : -1);
-    pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+    auto prepared = std::make_shared<PreparedText>();
+    prepared->shaped = detail::shaped(text, font);
+    prepared->font = font;
+    const ShapedText& shaped = *prepared->shaped;
 
-    const int lineCount = pango_layout_get_line_count(layout);
-    const int limit = maxLines ? std::max(1, *maxLines) : lineCount;
-    const bool cut = lineCount > limit;
-    const int whole = cut ? limit - 1 : lineCount;
-    std::size_t lastStart = 0;
-    for (int i = 0; i < lineCount; ++i) {
-      PangoLayoutLine* line = pango_layout_get_line_readonly(layout, i);
-      const auto start = static_cast<std::size_t>(line->start_index);
-      if (i == whole) {
-        lastStart = start;
-        break;
-      }
-      const std::size_t end =
-          trimmedEnd(text, start, start + static_cast<std::size_t>(line->length));
-      int x = 0;
-      pango_layout_line_index_to_x(line, static_cast<int>(end), FALSE, &x);
-      measured.width = std::max(measured.width, points(x));
-      measured.lines.push_back(text.substr(start, end - start));
+    std::vector<Range> ranges;
+    for (std::size_t i = 0; i < shaped.paragraphs.size(); ++i) {
+      breakParagraph(shaped.paragraphs[i], i, maxWidth, ranges);
     }
+    const std::size_t limit =
+        maxLines ? static_cast<std::size_t>(std::max(1, *maxLines)) : ranges.size();
+    const bool cut = ranges.size() > limit;
     if (cut) {
-      const std::string last = ellipsized(layout, text, lastStart, font, maxWidth, fonts);
-      pango_layout_set_width(layout, -1);
-      pango_layout_set_text(layout, last.data(), static_cast<int>(last.size()));
-      measured.width = std::max(measured.width, layoutWidth(layout));
-      measured.lines.push_back(last);
-      measured.truncated = true;
+      // The last line kept runs on to the end of its paragraph, cut where the ellipsis fits.
+      ranges.resize(limit);
+      Range& last = ranges.back();
+      const auto& p = shaped.paragraphs[last.paragraph];
+      last.to = p.characters.size();
+      if (maxWidth) {
+        std::size_t fitting = last.from;
+        for (std::size_t i = last.from + 1; i <= p.characters.size(); ++i) {
+          if (i < p.characters.size() && !p.characters[i].cursorBefore) continue;
+          std::size_t to = i;
+          if (trimmedWidth(p, last.from, to) + metrics.ellipsisWidth > *maxWidth + epsilon) break;
+          fitting = i;
+        }
+        last.to = fitting;
+      }
     }
+
+    for (std::size_t r = 0; r < ranges.size(); ++r) {
+      const Range& range = ranges[r];
+      const auto& p = shaped.paragraphs[range.paragraph];
+      std::size_t to = range.to;
+      PreparedText::Line line;
+      line.paragraph = range.paragraph;
+      line.width = trimmedWidth(p, range.from, to);
+      line.startByte = p.byteAt(range.from);
+      line.endByte = p.byteAt(to);
+      line.startX = p.xAt(range.from);
+      line.ellipsis = cut && r + 1 == ranges.size();
+      std::string shown = text.substr(line.startByte, line.endByte - line.startByte);
+      double width = line.width;
+      if (line.ellipsis) {
+        shown += "…";
+        width += metrics.ellipsisWidth;
+      }
+      measured.width = std::max(measured.width, width);
+      measured.lines.push_back(std::move(shown));
+      prepared->lines.push_back(line);
+    }
+    measured.truncated = cut;
+    measured.prepared = std::move(prepared);
     return measured;
-  }
-
- private:
-  // The longest start of the rest of the text that, with the ellipsis after it, fits the width.
-  static std::string ellipsized(PangoLayout* layout, const std::string& text, std::size_t lastStart,
-                                const Font& font, std::optional<double> maxWidth,
-                                detail::PangoFonts& fonts) {
-    std::string rest = text.substr(lastStart);
-    if (!maxWidth) {
-      // Only line breaks in the text end lines: the last kept line stays whole.
-      const auto lineEnd = rest.find('\n');
-      rest =
-          rest.substr(0, trimmedEnd(rest, 0, lineEnd == std::string::npos ? rest.size() : lineEnd));
-      return rest + ellipsis;
-    }
-    for (char& c : rest) {
-      if (c == '\n' || c == '\r') c = ' ';
-    }
-    pango_layout_set_font_description(layout, fonts.description(font));
-    pango_layout_set_width(layout, -1);
-    pango_layout_set_text(layout, ellipsis, -1);
-    const double ellipsisWidth = layoutWidth(layout);
-    pango_layout_set_text(layout, rest.data(), static_cast<int>(rest.size()));
-
-    std::size_t cutAt = 0;
-    PangoLayoutIter* iter = pango_layout_get_iter(layout);
-    bool more = true;
-    while (more) {
-      PangoRectangle logical;
-      pango_layout_iter_get_cluster_extents(iter, nullptr, &logical);
-      const double end = points(logical.x + logical.width);
-      more = pango_layout_iter_next_cluster(iter);
-      if (end + ellipsisWidth > *maxWidth + epsilon) break;
-      cutAt = more ? static_cast<std::size_t>(pango_layout_iter_get_index(iter)) : rest.size();
-    }
-    pango_layout_iter_free(iter);
-    return rest.substr(0, trimmedEnd(rest, 0, std::min(cutAt, rest.size()))) + ellipsis;
   }
 };
 

@@ -104,13 +104,68 @@ void drawBackground(cairo_t* cr, const DrawnNode& node, ColorScheme scheme) {
   cairo_pattern_destroy(pattern);
 }
 
+void showGlyphs(cairo_t* cr, PangoFont* font, PangoGlyphString* glyphs, double x, double y) {
+  cairo_move_to(cr, x, y);
+  pango_cairo_show_glyph_string(cr, font, glyphs);
+  pango_glyph_string_free(glyphs);
+}
+
+// Draws the glyphs the measurement shaped: each line is a byte range of one paragraph's runs.
+void drawPreparedLine(cairo_t* cr, const detail::PreparedText::Line& line,
+                      const detail::ShapedText& shaped, double x, double baseline) {
+  const auto& paragraph = shaped.paragraphs[line.paragraph];
+  double runX = 0;
+  for (GSList* item = paragraph.line->runs; item != nullptr; item = item->next) {
+    const auto* run = static_cast<const PangoGlyphItem*>(item->data);
+    const PangoGlyphString* glyphs = run->glyphs;
+    PangoFont* font = run->item->analysis.font;
+    PangoGlyphString* part = nullptr;
+    double partX = 0;
+    double glyphX = runX;
+    for (int g = 0; g < glyphs->num_glyphs; ++g) {
+      const auto cluster = static_cast<std::size_t>(run->item->offset + glyphs->log_clusters[g]);
+      const bool shown = cluster >= line.startByte && cluster < line.endByte;
+      if (shown) {
+        if (part == nullptr) {
+          part = pango_glyph_string_new();
+          partX = glyphX;
+        }
+        const int at = part->num_glyphs;
+        pango_glyph_string_set_size(part, at + 1);
+        part->glyphs[at] = glyphs->glyphs[g];
+        part->log_clusters[at] = glyphs->log_clusters[g];
+      } else if (part != nullptr) {
+        showGlyphs(cr, font, part, x - line.startX + partX, baseline);
+        part = nullptr;
+      }
+      glyphX += detail::points(glyphs->glyphs[g].geometry.width);
+    }
+    if (part != nullptr) showGlyphs(cr, font, part, x - line.startX + partX, baseline);
+    runX = glyphX;
+  }
+}
+
 void drawText(cairo_t* cr, const DrawnNode& node, ColorScheme scheme) {
   if (node.lines.empty()) return;
   auto& fonts = detail::PangoFonts::forThisThread();
-  PangoLayout* layout = fonts.scratch();
-  pango_layout_set_font_description(layout, fonts.description(node.font));
-  pango_layout_set_width(layout, -1);
   setSource(cr, colorOfStyle(node.style), scheme);
+  if (node.prepared) {
+    const auto& prepared = *node.prepared;
+    const auto& metrics = fonts.metrics(prepared.font);
+    for (std::size_t i = 0; i < prepared.lines.size(); ++i) {
+      const auto& line = prepared.lines[i];
+      const double baseline =
+          node.frame.y + static_cast<double>(i) * node.lineHeight + metrics.ascent;
+      drawPreparedLine(cr, line, *prepared.shaped, node.frame.x, baseline);
+      if (line.ellipsis) {
+        cairo_move_to(cr, node.frame.x + line.width, baseline);
+        pango_cairo_show_layout_line(cr, pango_layout_get_line_readonly(metrics.ellipsis, 0));
+      }
+    }
+    return;
+  }
+  // Measured by another measurer: shape each line as it is drawn.
+  PangoLayout* layout = fonts.newLayout(node.font);
   for (std::size_t i = 0; i < node.lines.size(); ++i) {
     const auto& line = node.lines[i];
     if (line.empty()) continue;
@@ -118,6 +173,7 @@ void drawText(cairo_t* cr, const DrawnNode& node, ColorScheme scheme) {
     cairo_move_to(cr, node.frame.x, node.frame.y + static_cast<double>(i) * node.lineHeight);
     pango_cairo_show_layout(cr, layout);
   }
+  g_object_unref(layout);
 }
 
 void drawCircle(cairo_t* cr, const DrawnNode& node, ColorScheme scheme) {
@@ -130,15 +186,87 @@ void drawCircle(cairo_t* cr, const DrawnNode& node, ColorScheme scheme) {
   cairo_fill(cr);
 }
 
-void draw(cairo_t* cr, const WidgetLayout& layout, const RenderOptions& options) {
+// A gradient of opaque colours over a pixel-aligned rectangle of an image, written straight into
+// its pixels: the colour along the gradient line comes from a table, each pixel sampled at its
+// centre as cairo does. Anything else is left to cairo.
+bool fillGradientPixels(cairo_surface_t* surface, const DrawnNode& node, ColorScheme scheme,
+                        double scale) {
+  const auto& colors = node.gradientColors;
+  if (surface == nullptr || colors.size() < 2) return false;
+  std::vector<Color::RGBA> stops;
+  for (const auto& color : colors) {
+    stops.push_back(resolvedColor(color, scheme));
+    if (stops.back().opacity < 1) return false;
+  }
+  const Rect& f = node.frame;
+  const double left = f.x * scale, top = f.y * scale;
+  const double right = (f.x + f.width) * scale, bottom = (f.y + f.height) * scale;
+  auto aligned = [](double v) { return std::fabs(v - std::round(v)) < 1e-6; };
+  if (!aligned(left) || !aligned(top) || !aligned(right) || !aligned(bottom)) return false;
+  const int width = cairo_image_surface_get_width(surface);
+  const int height = cairo_image_surface_get_height(surface);
+  const int x0 = std::max(0, static_cast<int>(std::lround(left)));
+  const int y0 = std::max(0, static_cast<int>(std::lround(top)));
+  const int x1 = std::min(width, static_cast<int>(std::lround(right)));
+  const int y1 = std::min(height, static_cast<int>(std::lround(bottom)));
+  if (x0 >= x1 || y0 >= y1) return true;
+
+  // The gradient line in pixels; t of a point is its projection on the line.
+  const double sx = (f.x + node.startPoint.x * f.width) * scale;
+  const double sy = (f.y + node.startPoint.y * f.height) * scale;
+  const double dx = (f.x + node.endPoint.x * f.width) * scale - sx;
+  const double dy = (f.y + node.endPoint.y * f.height) * scale - sy;
+  const double length2 = dx * dx + dy * dy;
+  if (length2 <= 0) return false;
+
+  constexpr int steps = 4096;
+  std::vector<std::uint32_t> table(steps + 1);
+  const auto segments = static_cast<double>(stops.size() - 1);
+  for (int i = 0; i <= steps; ++i) {
+    const double t = static_cast<double>(i) / steps * segments;
+    const auto segment = std::min(static_cast<std::size_t>(t), stops.size() - 2);
+    const double local = t - static_cast<double>(segment);
+    const auto& a = stops[segment];
+    const auto& b = stops[segment + 1];
+    auto channel = [&](double from, double to) {
+      return static_cast<std::uint32_t>(std::lround((from + (to - from) * local) * 255));
+    };
+    table[static_cast<std::size_t>(i)] = 0xff000000u | channel(a.red, b.red) << 16 |
+                                         channel(a.green, b.green) << 8 | channel(a.blue, b.blue);
+  }
+
+  cairo_surface_flush(surface);
+  unsigned char* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  const double perX = dx / length2 * steps;
+  for (int y = y0; y < y1; ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+    double at = ((x0 + 0.5 - sx) * dx + (y + 0.5 - sy) * dy) / length2 * steps;
+    for (int x = x0; x < x1; ++x, at += perX) {
+      const int index = at <= 0 ? 0 : at >= steps ? steps : static_cast<int>(at + 0.5);
+      row[x] = table[static_cast<std::size_t>(index)];
+    }
+  }
+  cairo_surface_mark_dirty(surface);
+  return true;
+}
+
+// `image` is the surface when drawing into pixels (then the corners are cleared at the end
+// rather than clipping every operation); null for vector output, which is clipped.
+void draw(cairo_t* cr, cairo_surface_t* image, const WidgetLayout& layout,
+          const RenderOptions& options) {
   cairo_scale(cr, options.scale, options.scale);
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
-  roundedRectangle(cr, layout.size.width, layout.size.height, options.cornerRadius);
-  cairo_clip(cr);
+  if (image == nullptr) {
+    roundedRectangle(cr, layout.size.width, layout.size.height, options.cornerRadius);
+    cairo_clip(cr);
+  }
   for (const auto& node : layout.nodes) {
     switch (node.type) {
       case DrawnNode::Type::background:
-        drawBackground(cr, node, layout.colorScheme);
+        if (!fillGradientPixels(image, node, layout.colorScheme, options.scale)) {
+          drawBackground(cr, node, layout.colorScheme);
+        }
         break;
       case DrawnNode::Type::text:
         drawText(cr, node, layout.colorScheme);
@@ -149,6 +277,15 @@ void draw(cairo_t* cr, const WidgetLayout& layout, const RenderOptions& options)
       case DrawnNode::Type::link:
         break;
     }
+  }
+  if (image != nullptr) {
+    // Everything outside the rounded rectangle becomes transparent, its edge antialiased.
+    cairo_new_path(cr);
+    cairo_rectangle(cr, 0, 0, layout.size.width, layout.size.height);
+    roundedRectangle(cr, layout.size.width, layout.size.height, options.cornerRadius);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    cairo_fill(cr);
   }
 }
 
@@ -197,7 +334,7 @@ RenderedImage renderImage(const WidgetLayout& layout, const RenderOptions& optio
                                  pixels(layout.size.height, options.scale));
   auto image = std::make_shared<RenderedImage::Surface>(surface);
   cairo_t* cr = cairo_create(surface);
-  draw(cr, layout, options);
+  draw(cr, surface, layout, options);
   cairo_destroy(cr);
   cairo_surface_flush(surface);
   return RenderedImage(std::move(image));
@@ -247,7 +384,7 @@ std::string renderSVG(const WidgetLayout& layout, const RenderOptions& options) 
   cairo_surface_t* surface = cairo_svg_surface_create_for_stream(
       appendSVG, &out, layout.size.width * options.scale, layout.size.height * options.scale);
   cairo_t* cr = cairo_create(surface);
-  draw(cr, layout, options);
+  draw(cr, nullptr, layout, options);
   cairo_destroy(cr);
   cairo_surface_finish(surface);
   cairo_surface_destroy(surface);

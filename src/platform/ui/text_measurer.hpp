@@ -3,6 +3,7 @@
 // advance one gives exact, font-free figures for layout tests.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +12,10 @@
 
 namespace platform::ui {
 
+namespace detail {
+struct PreparedText;
+}
+
 /// A text broken into the lines that are drawn, in points.
 struct MeasuredText {
   /// The lines, without their trailing blanks; the last ends in "…" when the text was cut.
@@ -18,6 +23,9 @@ struct MeasuredText {
   double width = 0;       ///< of the widest line
   double lineHeight = 0;  ///< every line of one font is this tall
   bool truncated = false;
+  /// What the system measurer keeps so that drawing need not shape the text again; empty from
+  /// other measurers.
+  std::shared_ptr<const detail::PreparedText> prepared;
 };
 
 class TextMeasurer {

@@ -2,6 +2,7 @@
 // the renderer draws, what taps are tested against and what the layout dump shows.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,6 +49,7 @@ struct DrawnNode {
   std::vector<std::string> lines;  ///< the lines drawn, the last with its ellipsis if cut
   bool truncated = false;
   double lineHeight = 0;  ///< line i is drawn at frame.y + i * lineHeight
+  std::shared_ptr<const detail::PreparedText> prepared;  ///< the measurer's, for drawing
 
   // background
   std::vector<Color> gradientColors;  ///< spread evenly from startPoint to endPoint

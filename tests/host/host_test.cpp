@@ -159,7 +159,7 @@ TEST(HostTimeline, TimelineHoldsOneEntryAndReloadsFifteenMinutesOn) {
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     std::smatch match;
     const std::regex shape(
-        R"(^\{"entries":\[\{"date":"([^"]+)","snapshot":\{"schemaVersion":1,.*\}\}\],"reloadAfter":"([^"]+)"\}\n$)");
+        R"re(^\{"entries":\[\{"date":"([^"]+)","snapshot":\{"schemaVersion":1,.*\}\}\],"reloadAfter":"([^"]+)"\}\n$)re");
     ASSERT_TRUE(std::regex_match(outcome.out, match, shape)) << outcome.out;
     const auto date = platform::foundation::parseRFC3339(match[1].str());
     const auto reload = platform::foundation::parseRFC3339(match[2].str());

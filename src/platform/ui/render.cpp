@@ -6,6 +6,7 @@
 #include <cairo.h>
 #include <png.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <csetjmp>
@@ -238,12 +239,15 @@ bool fillGradientPixels(cairo_surface_t* surface, const DrawnNode& node, ColorSc
   cairo_surface_flush(surface);
   unsigned char* data = cairo_image_surface_get_data(surface);
   const int stride = cairo_image_surface_get_stride(surface);
-  const double perX = dx / length2 * steps;
+  // Positions along the line in 16.16 fixed point: one integer add per pixel.
+  constexpr double unit = 65536;
+  const auto perX = static_cast<std::int64_t>(std::llround(dx / length2 * steps * unit));
   for (int y = y0; y < y1; ++y) {
     auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
-    double at = ((x0 + 0.5 - sx) * dx + (y + 0.5 - sy) * dy) / length2 * steps;
+    auto at = static_cast<std::int64_t>(
+        std::llround(((x0 + 0.5 - sx) * dx + (y + 0.5 - sy) * dy) / length2 * steps * unit));
     for (int x = x0; x < x1; ++x, at += perX) {
-      const int index = at <= 0 ? 0 : at >= steps ? steps : static_cast<int>(at + 0.5);
+      const std::int64_t index = std::clamp<std::int64_t>((at + 32768) >> 16, 0, steps);
       row[x] = table[static_cast<std::size_t>(index)];
     }
   }
@@ -300,6 +304,7 @@ bool writePNG(png_structp png, png_infop info, png_bytepp rows, int width, int h
                PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   png_set_compression_level(png, 1);
+  png_set_compression_buffer_size(png, 1 << 18);
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   png_set_rows(png, info, rows);
   png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
@@ -364,6 +369,7 @@ std::string encodePNG(const RenderedImage& image) {
   }
 
   std::string out;
+  out.reserve(pixels.size() / 8);
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (png == nullptr) return out;
   png_infop info = png_create_info_struct(png);

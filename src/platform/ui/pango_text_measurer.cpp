@@ -3,6 +3,7 @@
 // the offered width, and a cut text ends its last line with an ellipsis.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <unordered_map>
 
@@ -132,12 +133,28 @@ std::shared_ptr<const ShapedText> shape(const std::string& text, const Font& fon
       byte = static_cast<std::size_t>(g_utf8_next_char(text.data() + byte) - text.data());
       ++characterIndex;
     }
-    for (std::size_t byte = start; byte < end;) {
+    // Each character's advance, in logical order: runs are in visual order, so they are taken
+    // by their place in the text.
+    std::vector<PangoGlyphItem*> runs;
+    for (GSList* item = line->runs; item != nullptr; item = item->next) {
+      runs.push_back(static_cast<PangoGlyphItem*>(item->data));
+    }
+    std::sort(runs.begin(), runs.end(), [](const PangoGlyphItem* a, const PangoGlyphItem* b) {
+      return a->item->offset < b->item->offset;
+    });
+    std::vector<int> advances;
+    for (PangoGlyphItem* run : runs) {
+      const auto first = advances.size();
+      advances.resize(first + static_cast<std::size_t>(run->item->num_chars));
+      pango_glyph_item_get_logical_widths(run, text.data(), advances.data() + first);
+    }
+    int x = 0;
+    std::size_t inLine = 0;
+    for (std::size_t byte = start; byte < end; ++inLine) {
       ShapedText::Character character;
       character.byte = byte;
-      int x = 0;
-      pango_layout_line_index_to_x(line, static_cast<int>(byte), FALSE, &x);
       character.x = points(x);
+      if (inLine < advances.size()) x += advances[inLine];
       if (characterIndex < static_cast<std::size_t>(attributeCount)) {
         const PangoLogAttr& attribute = attributes[characterIndex];
         character.breakBefore = attribute.is_line_break;
@@ -148,9 +165,7 @@ std::shared_ptr<const ShapedText> shape(const std::string& text, const Font& fon
       byte = static_cast<std::size_t>(g_utf8_next_char(text.data() + byte) - text.data());
       ++characterIndex;
     }
-    PangoRectangle logical;
-    pango_layout_line_get_extents(line, nullptr, &logical);
-    paragraph.width = points(logical.width);
+    paragraph.width = points(x);
     paragraph.endByte = end;
     shaped->paragraphs.push_back(std::move(paragraph));
   }
@@ -205,15 +220,16 @@ struct Range {
 
 // Greedy breaking: each line ends at the last break opportunity that fits; a word wider than
 // the whole line is broken at the last grapheme boundary that fits (at least one grapheme).
+// Stops once `lines` holds more than `enough`: the rest would be cut anyway.
 void breakParagraph(const ShapedText::Paragraph& p, std::size_t index,
-                    std::optional<double> maxWidth, std::vector<Range>& lines) {
+                    std::optional<double> maxWidth, std::size_t enough, std::vector<Range>& lines) {
   const std::size_t count = p.characters.size();
   if (count == 0 || !maxWidth) {
     lines.push_back({index, 0, count});
     return;
   }
   std::size_t from = 0;
-  while (from < count) {
+  while (from < count && lines.size() <= enough) {
     std::size_t fittingBreak = from;
     std::size_t fittingCursor = from;
     std::size_t next = from + 1;
@@ -252,12 +268,12 @@ class PangoTextMeasurer : public TextMeasurer {
     prepared->font = font;
     const ShapedText& shaped = *prepared->shaped;
 
+    const std::size_t limit = maxLines ? static_cast<std::size_t>(std::max(1, *maxLines))
+                                       : std::numeric_limits<std::size_t>::max();
     std::vector<Range> ranges;
-    for (std::size_t i = 0; i < shaped.paragraphs.size(); ++i) {
-      breakParagraph(shaped.paragraphs[i], i, maxWidth, ranges);
+    for (std::size_t i = 0; i < shaped.paragraphs.size() && ranges.size() <= limit; ++i) {
+      breakParagraph(shaped.paragraphs[i], i, maxWidth, limit, ranges);
     }
-    const std::size_t limit =
-        maxLines ? static_cast<std::size_t>(std::max(1, *maxLines)) : ranges.size();
     const bool cut = ranges.size() > limit;
     if (cut) {
       // The last line kept runs on to the end of its paragraph, cut where the ellipsis fits.

@@ -118,10 +118,10 @@ TEST(ActiveAgentsView, StatusColoursMatchTheWholeStatusExactly) {
     std::string status;
     Color color;
   } cases[] = {
-      {"Done", Color::green},      {"Needs review", Color::red},    {"Running", Color::cyan},
-      {"done", Color::yellow},     {"running", Color::yellow},      {"Done ", Color::yellow},
-      {" Running", Color::yellow}, {"Needs Review", Color::yellow}, {"Failed", Color::yellow},
-      {"", Color::yellow},
+      {"Done", Color::green},      {"Needs review", Color::red}, {"Running", Color::cyan},
+      {"done", Color::yellow},     {"running", Color::yellow},   {"Done ", Color::yellow},
+      {" Running", Color::yellow}, {"Running ", Color::yellow},  {"Needs Review", Color::yellow},
+      {"Failed", Color::yellow},   {"", Color::yellow},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("'" + c.status + "'");

@@ -269,6 +269,20 @@ IntegerText exactInteger(std::string_view t, std::int64_t& out) {
   return IntegerText::whole;
 }
 
+// A field's key as text. A key without escapes is read where it stands (the common case, and
+// no copy); one with escapes is unescaped, and so also checked.
+simdjson::error_code keyOf(od::field& field, std::string_view& key) {
+  const char* start = field.key().raw();
+  const char* end = start;
+  // Structural indexing has checked that every string is closed.
+  while (*end != '"' && *end != '\\') ++end;
+  if (*end == '"') {
+    key = std::string_view(start, static_cast<std::size_t>(end - start));
+    return simdjson::SUCCESS;
+  }
+  return field.unescaped_key().get(key);
+}
+
 // ---------------------------------------------------------------------------------------------
 // The reader
 
@@ -310,7 +324,7 @@ class Reader {
           od::field field;
           if (auto code = std::move(fieldResult).get(field)) return malformed(path, code);
           std::string_view key;
-          if (auto code = field.unescaped_key().get(key)) return malformed(path, code);
+          if (auto code = keyOf(field, key)) return malformed(path, code);
           const Path fieldPath = path.child(key);
           if (Status s = validate(field.value(), fieldPath, depth + 1); s != Status::ok) return s;
         }
@@ -356,7 +370,7 @@ class Reader {
   }
 
   Status validate(od::value value, const Path& path, int depth) {
-    od::json_type type;
+    od::json_type type{};
     if (Status s = typeOf(value, path, type); s != Status::ok) return s;
     return validate(value, type, path, depth);
   }
@@ -407,6 +421,14 @@ class Reader {
   Status readString(od::value& value, od::json_type type, const Path& path, int depth,
                     const char* expected, std::string_view& out, DecodeError& error) {
     if (type != od::json_type::string) return wrongType(value, type, path, depth, expected, error);
+    // A string without escapes is its own text: read it where it stands in the document.
+    // The token is the quoted string and the blanks after it, and structural indexing has
+    // already checked its bytes (UTF-8, no raw control characters, closed).
+    const std::string_view token = trimmed(value.raw_json_token());
+    if (token.size() >= 2 && std::memchr(token.data(), '\\', token.size()) == nullptr) {
+      out = token.substr(1, token.size() - 2);
+      return Status::ok;
+    }
     if (auto code = value.get_string().get(out)) return malformed(path, code);
     return Status::ok;
   }
@@ -480,7 +502,7 @@ class Reader {
   Status readRecord(od::value& value, const Path& path, int depth,
                     const std::array<std::string_view, N>& keys, std::uint32_t optionalFields,
                     DecodeError& error, Convert&& convert) {
-    od::json_type type;
+    od::json_type type{};
     if (Status s = typeOf(value, path, type); s != Status::ok) return s;
     if (type != od::json_type::object) {
       return wrongType(value, type, path, depth, "an object", error);
@@ -495,10 +517,10 @@ class Reader {
       od::field field;
       if (auto code = std::move(fieldResult).get(field)) return malformed(path, code);
       std::string_view key;
-      if (auto code = field.unescaped_key().get(key)) return malformed(path, code);
+      if (auto code = keyOf(field, key)) return malformed(path, code);
       const Path fieldPath = path.child(key);
       od::value fieldValue = field.value();
-      od::json_type fieldType;
+      od::json_type fieldType{};
       if (Status s = typeOf(fieldValue, fieldPath, fieldType); s != Status::ok) return s;
 
       std::size_t index = 0;
@@ -550,8 +572,8 @@ class Reader {
     return failedField == N ? Status::ok : Status::rejected;
   }
 
-  // Reads an array element by element; the first element that fails is the error, and the
-  // elements after it are still judged as JSON.
+  // Reads an array element by element into `out`; the first element that fails is the error,
+  // and the elements after it are still judged as JSON.
   template <class T, class ReadElement>
   Status readArray(od::value& value, od::json_type type, const Path& path, int depth,
                    std::vector<T>& out, DecodeError& error, ReadElement&& readElement) {
@@ -569,20 +591,15 @@ class Reader {
         if (Status s = validate(element, elementPath, depth + 1); s != Status::ok) return s;
         continue;
       }
-      std::optional<T> decoded;
-      const Status s = readElement(element, elementPath, depth + 1, decoded, error);
+      const Status s = readElement(element, elementPath, depth + 1, out, error);
       if (s == Status::malformed) return s;
-      if (s == Status::rejected) {
-        failed = true;
-        continue;
-      }
-      out.push_back(std::move(*decoded));
+      if (s == Status::rejected) failed = true;
     }
     return failed ? Status::rejected : Status::ok;
   }
 
   Status readAgent(od::value& value, const Path& path, int depth,
-                   std::optional<TarnixWidgetAgentSummary>& out, DecodeError& error) {
+                   std::vector<TarnixWidgetAgentSummary>& out, DecodeError& error) {
     using Key = TarnixWidgetAgentSummary::CodingKeys;
     static constexpr std::array<std::string_view, 5> kKeys = {"id", "title", "status", "caption",
                                                               "updatedAt"};
@@ -607,7 +624,7 @@ class Reader {
                                   return Status::ok;
                                 });
     if (s != Status::ok) return s;
-    out.emplace(*id, std::move(*title), std::move(*status), std::move(caption), *updatedAt);
+    out.emplace_back(*id, std::move(*title), std::move(*status), std::move(caption), *updatedAt);
     return Status::ok;
   }
 
@@ -627,7 +644,7 @@ class Reader {
   }
 
   Status readAttentionItem(od::value& value, const Path& path, int depth,
-                           std::optional<TarnixWidgetAttentionItem>& out, DecodeError& error) {
+                           std::vector<TarnixWidgetAttentionItem>& out, DecodeError& error) {
     using Key = TarnixWidgetAttentionItem::CodingKeys;
     static constexpr std::array<std::string_view, 6> kKeys = {"id",     "kind",      "title",
                                                               "detail", "createdAt", "deepLink"};
@@ -657,7 +674,8 @@ class Reader {
                                   return Status::ok;
                                 });
     if (s != Status::ok) return s;
-    out.emplace(*id, *kind, std::move(*title), std::move(detail), *createdAt, std::move(deepLink));
+    out.emplace_back(*id, *kind, std::move(*title), std::move(detail), *createdAt,
+                     std::move(deepLink));
     return Status::ok;
   }
 
@@ -701,16 +719,16 @@ class Reader {
             case Key::activeAgents:
               return readArray(v, t, p, d, activeAgents, e,
                                [this](od::value& ev, const Path& ep, int ed,
-                                      std::optional<TarnixWidgetAgentSummary>& eo,
+                                      std::vector<TarnixWidgetAgentSummary>& eo,
                                       DecodeError& ee) { return readAgent(ev, ep, ed, eo, ee); });
             case Key::todayStats:
               return readTodayStats(v, p, d, todayStats, e);
             case Key::needsAttention:
-              return readArray(
-                  v, t, p, d, needsAttention, e,
-                  [this](od::value& ev, const Path& ep, int ed,
-                         std::optional<TarnixWidgetAttentionItem>& eo,
-                         DecodeError& ee) { return readAttentionItem(ev, ep, ed, eo, ee); });
+              return readArray(v, t, p, d, needsAttention, e,
+                               [this](od::value& ev, const Path& ep, int ed,
+                                      std::vector<TarnixWidgetAttentionItem>& eo, DecodeError& ee) {
+                                 return readAttentionItem(ev, ep, ed, eo, ee);
+                               });
             case Key::latestMemorySummary:
               return readText(v, t, p, d, latestMemorySummary, e);
             case Key::privacy:
@@ -757,13 +775,9 @@ Status validateRootScalar(Reader& reader, od::document& document, od::json_type 
   return valid ? Status::ok : reader.malformed(root, simdjson::TAPE_ERROR);
 }
 
-DecodeResult decodePadded(const std::uint8_t* bytes, std::size_t count, std::size_t capacity) {
-  // A leading byte-order mark says only that the text is UTF-8; it is not part of the JSON.
-  if (count >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) {
-    bytes += 3;
-    count -= 3;
-    capacity -= 3;
-  }
+// The exact reader: every rule, every error with its path. `bytes` starts after any byte-order
+// mark.
+DecodeResult decodeExactly(const std::uint8_t* bytes, std::size_t count, std::size_t capacity) {
   const Path root;
   od::parser parser;
   od::document document;
@@ -772,7 +786,7 @@ DecodeResult decodePadded(const std::uint8_t* bytes, std::size_t count, std::siz
   }
 
   Reader reader;
-  od::json_type type;
+  od::json_type type{};
   if (auto code = document.type().get(type)) return fail(DecodeError{"$", describe(code)});
 
   std::optional<TarnixWidgetSnapshot> snapshot;
@@ -797,6 +811,269 @@ DecodeResult decodePadded(const std::uint8_t* bytes, std::size_t count, std::siz
   }
   if (status == Status::rejected) return fail(std::move(error));
   return *std::move(snapshot);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The quick reader: simdjson's tree, which judges every byte as JSON on its own, walked into
+// records. It only ever accepts: anything unusual (a rule broken, a number that is not a plain
+// integer literal, a document the tree cannot hold) hands the document to the exact reader,
+// which then decides and names the error. So both readers accept the same documents and give
+// the same snapshots.
+
+namespace dom = simdjson::dom;
+
+// The tree is held to less nesting than the exact reader allows, so that it never accepts what
+// that reader would refuse as too deep.
+constexpr std::size_t kQuickMaxDepth = kMaxDepth - 12;
+
+// Above this size a thread's parser gives its buffers back after each document instead of
+// keeping them for the next one.
+constexpr std::size_t kKeptCapacity = std::size_t{8} << 20;
+
+class QuickReader {
+ public:
+  std::optional<TarnixWidgetSnapshot> read(dom::element root) {
+    dom::object object;
+    if (root.get_object().get(object)) return std::nullopt;
+    std::int64_t schemaVersion = 0;
+    std::optional<Date> generatedAt;
+    std::vector<TarnixWidgetAgentSummary> activeAgents;
+    std::optional<TarnixWidgetTodayStats> todayStats;
+    std::vector<TarnixWidgetAttentionItem> needsAttention;
+    std::optional<std::string> latestMemorySummary;
+    std::optional<TarnixWidgetPrivacySettings> privacy;
+    static constexpr std::array<std::string_view, 7> kKeys = {
+        "schemaVersion",  "generatedAt",         "activeAgents", "todayStats",
+        "needsAttention", "latestMemorySummary", "privacy"};
+    const bool ok = fields(object, kKeys, 1u << 5, [&](std::size_t index, dom::element value) {
+      switch (index) {
+        case 0:
+          return integer(value, schemaVersion);
+        case 1:
+          return timestamp(value, generatedAt);
+        case 2:
+          return array(value, activeAgents, [&](dom::element e) { return agent(e, activeAgents); });
+        case 3:
+          return stats(value, todayStats);
+        case 4:
+          return array(value, needsAttention,
+                       [&](dom::element e) { return attentionItem(e, needsAttention); });
+        case 5:
+          return text(value, latestMemorySummary);
+        case 6:
+          return switches(value, privacy);
+      }
+      return false;
+    });
+    if (!ok) return std::nullopt;
+    return TarnixWidgetSnapshot(schemaVersion, *generatedAt, std::move(activeAgents), *todayStats,
+                                std::move(needsAttention), std::move(latestMemorySummary),
+                                *privacy);
+  }
+
+ private:
+  // Every required key present once and not null, no known key twice; `convert` is called for
+  // each known key whose value is not null.
+  template <std::size_t N, class Convert>
+  static bool fields(dom::object object, const std::array<std::string_view, N>& keys,
+                     std::uint32_t optionalFields, Convert&& convert) {
+    std::uint32_t seen = 0;
+    for (const dom::key_value_pair field : object) {
+      std::size_t index = 0;
+      while (index < N && keys[index] != field.key) ++index;
+      if (index == N) continue;
+      const std::uint32_t bit = 1u << index;
+      if (seen & bit) return false;
+      seen |= bit;
+      if (field.value.is_null()) {
+        if (!(optionalFields & bit)) return false;
+        continue;
+      }
+      if (!convert(index, field.value)) return false;
+    }
+    const std::uint32_t all = (N == 32 ? 0 : (1u << N)) - 1;
+    return (seen | optionalFields) == all;
+  }
+
+  template <class T, class Element>
+  static bool array(dom::element value, std::vector<T>& out, Element&& element) {
+    dom::array elements;
+    if (value.get_array().get(elements)) return false;
+    // The tree knows the count (up to 2^24 - 1, beyond it a lower bound): one allocation.
+    out.reserve(elements.size());
+    for (const dom::element e : elements) {
+      if (!element(e)) return false;
+    }
+    return true;
+  }
+
+  static bool integer(dom::element value, std::int64_t& out) {
+    // Only a plain integer literal is held as INT64; "4.0", "1e2" or a number past the range
+    // are for the exact reader, which judges them from their text.
+    if (value.type() != dom::element_type::INT64) return false;
+    out = value.get_int64().value_unsafe();
+    return true;
+  }
+
+  static bool boolean(dom::element value, bool& out) { return !value.get_bool().get(out); }
+
+  static bool string(dom::element value, std::string_view& out) {
+    return !value.get_string().get(out);
+  }
+
+  static bool text(dom::element value, std::optional<std::string>& out) {
+    std::string_view s;
+    if (!string(value, s)) return false;
+    out.emplace(s);
+    return true;
+  }
+
+  static bool timestamp(dom::element value, std::optional<Date>& out) {
+    std::string_view s;
+    if (!string(value, s)) return false;
+    auto date = platform::foundation::parseRFC3339(s);
+    if (!date) return false;
+    out = *date;
+    return true;
+  }
+
+  static bool uuid(dom::element value, std::optional<UUID>& out) {
+    std::string_view s;
+    if (!string(value, s)) return false;
+    out = UUID::parse(s);
+    return out.has_value();
+  }
+
+  static bool url(dom::element value, std::optional<URL>& out) {
+    std::string_view s;
+    if (!string(value, s) || s.empty()) return false;
+    out = URL::parse(s);
+    return out.has_value();
+  }
+
+  static bool kind(dom::element value, std::optional<Kind>& out) {
+    std::string_view s;
+    if (!string(value, s)) return false;
+    out = kindFromRawValue(s);
+    return out.has_value();
+  }
+
+  static bool agent(dom::element value, std::vector<TarnixWidgetAgentSummary>& out) {
+    dom::object object;
+    if (value.get_object().get(object)) return false;
+    static constexpr std::array<std::string_view, 5> kKeys = {"id", "title", "status", "caption",
+                                                              "updatedAt"};
+    std::optional<UUID> id;
+    std::optional<std::string> title, status, caption;
+    std::optional<Date> updatedAt;
+    const bool ok = fields(object, kKeys, 1u << 3, [&](std::size_t index, dom::element v) {
+      switch (index) {
+        case 0:
+          return uuid(v, id);
+        case 1:
+          return text(v, title);
+        case 2:
+          return text(v, status);
+        case 3:
+          return text(v, caption);
+        case 4:
+          return timestamp(v, updatedAt);
+      }
+      return false;
+    });
+    if (!ok) return false;
+    out.emplace_back(*id, std::move(*title), std::move(*status), std::move(caption), *updatedAt);
+    return true;
+  }
+
+  static bool stats(dom::element value, std::optional<TarnixWidgetTodayStats>& out) {
+    dom::object object;
+    if (value.get_object().get(object)) return false;
+    static constexpr std::array<std::string_view, 5> kKeys = {
+        "voiceInteractions", "agentTasksCreated", "agentCompletions", "agentFailures",
+        "logReviewComments"};
+    std::array<std::int64_t, 5> counters{};
+    if (!fields(object, kKeys, 0,
+                [&](std::size_t index, dom::element v) { return integer(v, counters[index]); })) {
+      return false;
+    }
+    out.emplace(counters[0], counters[1], counters[2], counters[3], counters[4]);
+    return true;
+  }
+
+  static bool attentionItem(dom::element value, std::vector<TarnixWidgetAttentionItem>& out) {
+    dom::object object;
+    if (value.get_object().get(object)) return false;
+    static constexpr std::array<std::string_view, 6> kKeys = {"id",     "kind",      "title",
+                                                              "detail", "createdAt", "deepLink"};
+    std::optional<UUID> id;
+    std::optional<Kind> itemKind;
+    std::optional<std::string> title, detail;
+    std::optional<Date> createdAt;
+    std::optional<URL> deepLink;
+    const bool ok =
+        fields(object, kKeys, (1u << 3) | (1u << 5), [&](std::size_t index, dom::element v) {
+          switch (index) {
+            case 0:
+              return uuid(v, id);
+            case 1:
+              return kind(v, itemKind);
+            case 2:
+              return text(v, title);
+            case 3:
+              return text(v, detail);
+            case 4:
+              return timestamp(v, createdAt);
+            case 5:
+              return url(v, deepLink);
+          }
+          return false;
+        });
+    if (!ok) return false;
+    out.emplace_back(*id, *itemKind, std::move(*title), std::move(detail), *createdAt,
+                     std::move(deepLink));
+    return true;
+  }
+
+  static bool switches(dom::element value, std::optional<TarnixWidgetPrivacySettings>& out) {
+    dom::object object;
+    if (value.get_object().get(object)) return false;
+    static constexpr std::array<std::string_view, 4> kKeys = {
+        "widgetsEnabled", "includesAgentTaskNames", "includesMemorySnippets",
+        "includesFocusedAppContext"};
+    std::array<bool, 4> values{};
+    if (!fields(object, kKeys, 0,
+                [&](std::size_t index, dom::element v) { return boolean(v, values[index]); })) {
+      return false;
+    }
+    out.emplace(values[0], values[1], values[2], values[3]);
+    return true;
+  }
+};
+
+std::optional<TarnixWidgetSnapshot> decodeQuickly(const std::uint8_t* bytes, std::size_t count) {
+  // The parser's buffers are scratch space: each document overwrites all of them, so keeping
+  // them for the thread's next document carries nothing of this one over.
+  thread_local dom::parser parser;
+  if (parser.capacity() < count || parser.max_depth() != kQuickMaxDepth) {
+    if (parser.allocate(count, kQuickMaxDepth)) return std::nullopt;
+  }
+  std::optional<TarnixWidgetSnapshot> snapshot;
+  dom::element root;
+  if (!parser.parse(bytes, count, false).get(root)) snapshot = QuickReader().read(root);
+  if (parser.capacity() > kKeptCapacity) parser = dom::parser();
+  return snapshot;
+}
+
+DecodeResult decodePadded(const std::uint8_t* bytes, std::size_t count, std::size_t capacity) {
+  // A leading byte-order mark says only that the text is UTF-8; it is not part of the JSON.
+  if (count >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) {
+    bytes += 3;
+    count -= 3;
+    capacity -= 3;
+  }
+  if (auto snapshot = decodeQuickly(bytes, count)) return *std::move(snapshot);
+  return decodeExactly(bytes, count, capacity);
 }
 
 // ---------------------------------------------------------------------------------------------

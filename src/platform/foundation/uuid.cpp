@@ -1,18 +1,27 @@
 // UUIDs and their canonical RFC 4122 text.
 #include "platform/foundation/uuid.hpp"
 
+#include <array>
 #include <cstring>
 
 namespace platform::foundation {
 
 namespace {
 
-constexpr int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+// Hexadecimal digit values by byte, -1 for any other byte: one load per digit, as ids are read
+// for every row of every document.
+constexpr std::array<std::int8_t, 256> kHexValues = [] {
+  std::array<std::int8_t, 256> table{};
+  for (auto& value : table) value = -1;
+  for (int c = '0'; c <= '9'; ++c) table[c] = static_cast<std::int8_t>(c - '0');
+  for (int c = 'a'; c <= 'f'; ++c) table[c] = static_cast<std::int8_t>(c - 'a' + 10);
+  for (int c = 'A'; c <= 'F'; ++c) table[c] = static_cast<std::int8_t>(c - 'A' + 10);
+  return table;
+}();
+
+// Where each byte's two digits start in the 36-character form.
+constexpr std::array<std::uint8_t, 16> kDigitOffsets = {0,  2,  4,  6,  9,  11, 14, 16,
+                                                        19, 21, 24, 26, 28, 30, 32, 34};
 
 constexpr bool isHyphenPosition(std::size_t i) {
   return i == 8 || i == 13 || i == 18 || i == 23;
@@ -21,21 +30,19 @@ constexpr bool isHyphenPosition(std::size_t i) {
 }  // namespace
 
 std::optional<UUID> UUID::parse(std::string_view text) {
-  if (text.size() != 36) return std::nullopt;
-  Bytes bytes{};
-  std::size_t byte = 0;
-  for (std::size_t i = 0; i < 36;) {
-    if (isHyphenPosition(i)) {
-      if (text[i] != '-') return std::nullopt;
-      ++i;
-      continue;
-    }
-    const int high = hexValue(text[i]);
-    const int low = hexValue(text[i + 1]);
-    if (high < 0 || low < 0) return std::nullopt;
-    bytes[byte++] = static_cast<std::uint8_t>(high << 4 | low);
-    i += 2;
+  if (text.size() != 36 || text[8] != '-' || text[13] != '-' || text[18] != '-' ||
+      text[23] != '-') {
+    return std::nullopt;
   }
+  Bytes bytes{};
+  int invalid = 0;
+  for (std::size_t byte = 0; byte < 16; ++byte) {
+    const int high = kHexValues[static_cast<unsigned char>(text[kDigitOffsets[byte]])];
+    const int low = kHexValues[static_cast<unsigned char>(text[kDigitOffsets[byte] + 1])];
+    invalid |= high | low;  // negative once any digit is not one
+    bytes[byte] = static_cast<std::uint8_t>(high << 4 | low);
+  }
+  if (invalid < 0) return std::nullopt;
   return UUID(bytes);
 }
 

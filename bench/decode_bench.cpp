@@ -1,0 +1,100 @@
+// How fast the strict reader turns a document into records, against simdjson's own full parse
+// of the same bytes with no conversion (the floor): the bundled example and a ~5 MB document.
+#include <benchmark/benchmark.h>
+#include <simdjson.h>
+
+#include <cstdio>
+#include <string>
+
+#include "model/snapshot_codec.hpp"
+
+namespace {
+
+using platform::foundation::Data;
+using namespace tarnix;
+
+std::string readExample() {
+  const std::string path = std::string(TARNIX_SOURCE_DIR) +
+                           "/examples/group-containers/group.tarnix.shared/widget-snapshot.json";
+  std::string text;
+  if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+      text.append(buffer, n);
+    std::fclose(file);
+  }
+  return text;
+}
+
+// A document of about 5 MB as the writer would produce it: the example's agents and items over
+// and over, each copy with its own ids and instants, so the texts keep a realistic shape.
+std::string generateLarge(const std::string& exampleText) {
+  auto example = decodeSnapshot(exampleText);
+  if (!example) return {};
+  const auto& agents = example->activeAgents();
+  const auto& items = example->needsAttention();
+  std::vector<TarnixWidgetAgentSummary> manyAgents;
+  std::vector<TarnixWidgetAttentionItem> manyItems;
+  std::size_t approximateSize = 0;
+  for (std::uint32_t copy = 0; approximateSize < 5'000'000; ++copy) {
+    const auto distinct = [copy](const UUID& id) {
+      UUID::Bytes bytes = id.bytes();
+      for (std::size_t b = 0; b < 4; ++b)
+        bytes[12 + b] ^= static_cast<std::uint8_t>(copy >> (8 * b));
+      return UUID(bytes);
+    };
+    const double earlier = -60.0 * copy;
+    for (const auto& a : agents) {
+      manyAgents.emplace_back(distinct(a.id()), a.title(), a.status(), a.caption(),
+                              a.updatedAt().addingTimeInterval(earlier));
+      approximateSize += encode(manyAgents.back()).size() + 1;
+    }
+    for (const auto& i : items) {
+      manyItems.emplace_back(distinct(i.id()), i.kind(), i.title(), i.detail(),
+                             i.createdAt().addingTimeInterval(earlier), i.deepLink());
+      approximateSize += encode(manyItems.back()).size() + 1;
+    }
+  }
+  const TarnixWidgetSnapshot snapshot(1, example->generatedAt(), std::move(manyAgents),
+                                      example->todayStats(), std::move(manyItems),
+                                      example->latestMemorySummary(), example->privacy());
+  return encode(snapshot);
+}
+
+const Data& example() {
+  static const Data data(readExample());
+  return data;
+}
+
+const Data& large() {
+  static const Data data(generateLarge(readExample()));
+  return data;
+}
+
+void decode(benchmark::State& state, const Data& data) {
+  if (!decodeSnapshot(data)) state.SkipWithError("the document was rejected");
+  for (auto _ : state) {
+    auto result = decodeSnapshot(data);
+    benchmark::DoNotOptimize(result);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.count()));
+}
+
+void floor(benchmark::State& state, const Data& data) {
+  simdjson::dom::parser parser;
+  for (auto _ : state) {
+    auto document = parser.parse(data.bytes(), data.count(), false);
+    if (document.error()) state.SkipWithError("simdjson rejected the document");
+    benchmark::DoNotOptimize(document);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.count()));
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(decode, example, example())->Name("decode/example");
+BENCHMARK_CAPTURE(decode, large, large())->Name("decode/large")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(floor, example, example())->Name("floor/example");
+BENCHMARK_CAPTURE(floor, large, large())->Name("floor/large")->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

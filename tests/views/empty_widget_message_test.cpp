@@ -5,6 +5,9 @@
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+
+#include <unistd.h>
 
 #include "fixtures.hpp"
 #include "views/empty_widget_message.hpp"
@@ -49,18 +52,24 @@ TEST(EmptyWidgetMessage, LongCallersLineIsNotCut) {
 }
 
 // Only the hint follows the user's language: the caller's line stays as given even when it is
-// itself a key of the catalogue.
+// itself a key of the catalogue. The German catalogue is compiled from its source here, so the
+// test does not depend on which targets were built before it.
 TEST(EmptyWidgetMessage, OnlyTheHintIsTranslated) {
-  const std::string locale = std::string(TARNIX_BINARY_DIR) + "/locale";
-  ASSERT_TRUE(std::filesystem::exists(locale + "/de/LC_MESSAGES/tarnix-widgets.mo"))
-      << "build the tarnix_translations target first";
+  const auto locale = std::filesystem::temp_directory_path() /
+                      ("tarnix-views-locale-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(locale / "de/LC_MESSAGES");
+  const std::string compile = "msgfmt --check -o '" +
+                              (locale / "de/LC_MESSAGES/tarnix-widgets.mo").string() + "' '" +
+                              TARNIX_SOURCE_DIR + "/po/de.po'";
+  ASSERT_EQ(std::system(compile.c_str()), 0) << compile;
   setenv("LANGUAGE", "de", 1);
   std::setlocale(LC_ALL, "C.UTF-8");
-  setLocalizationCatalogue("tarnix-widgets", locale);
+  setLocalizationCatalogue("tarnix-widgets", locale.string());
   const auto texts =
       contentTexts(layOut(EmptyWidgetMessage("Tarnix Agents"), WidgetFamily::systemMedium));
   unsetenv("LANGUAGE");
   std::setlocale(LC_ALL, "C");
+  std::filesystem::remove_all(locale);
   ASSERT_EQ(texts.size(), 2u);
   EXPECT_EQ(texts[0].text, "Tarnix Agents");
   EXPECT_EQ(texts[1].text, "Öffne Tarnix, um dieses Widget zu aktualisieren.");

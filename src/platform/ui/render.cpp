@@ -297,17 +297,37 @@ int pixels(double points, double scale) {
   return std::max(1, static_cast<int>(std::ceil(points * scale - 1e-9)));
 }
 
-// libpng reports errors by longjmp: this frame holds nothing that needs destroying.
-bool writePNG(png_structp png, png_infop info, png_bytepp rows, int width, int height) {
+// Straight RGBA bytes of one row of premultiplied native ARGB pixels.
+void straightRow(const unsigned char* source, int width, png_bytep target) {
+  const auto& straight = unpremultiply();
+  for (int x = 0; x < width; ++x, source += 4, target += 4) {
+    std::uint32_t argb;
+    std::memcpy(&argb, source, 4);
+    const std::uint32_t alpha = argb >> 24;
+    target[0] = static_cast<png_byte>(straight((argb >> 16) & 0xff, alpha));
+    target[1] = static_cast<png_byte>(straight((argb >> 8) & 0xff, alpha));
+    target[2] = static_cast<png_byte>(straight(argb & 0xff, alpha));
+    target[3] = static_cast<png_byte>(alpha);
+  }
+}
+
+// libpng reports errors by longjmp: this frame holds nothing that needs destroying. Rows are
+// converted one at a time, so encoding needs no second copy of the image.
+bool writePNG(png_structp png, png_infop info, const unsigned char* data, int stride, int width,
+              int height, png_bytep row) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   png_set_compression_level(png, 1);
-  png_set_compression_buffer_size(png, 1 << 18);
+  png_set_compression_buffer_size(png, 1 << 16);
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-  png_set_rows(png, info, rows);
-  png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+  png_write_info(png, info);
+  for (int y = 0; y < height; ++y) {
+    straightRow(data + static_cast<std::ptrdiff_t>(y) * stride, width, row);
+    png_write_row(png, row);
+  }
+  png_write_end(png, info);
   return true;
 }
 
@@ -348,34 +368,17 @@ RenderedImage renderImage(const WidgetLayout& layout, const RenderOptions& optio
 std::string encodePNG(const RenderedImage& image) {
   const int width = image.width();
   const int height = image.height();
-  const auto& straight = unpremultiply();
-  std::vector<png_byte> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) *
-                               4);
-  std::vector<png_bytep> rows(static_cast<std::size_t>(height));
-  for (int y = 0; y < height; ++y) {
-    const auto* source = image.data() + static_cast<std::ptrdiff_t>(y) * image.stride();
-    png_bytep target = pixels.data() + static_cast<std::size_t>(y) * std::size_t(width) * 4;
-    rows[static_cast<std::size_t>(y)] = target;
-    for (int x = 0; x < width; ++x) {
-      std::uint32_t argb;
-      std::memcpy(&argb, source + x * 4, 4);
-      const std::uint32_t alpha = argb >> 24;
-      target[0] = static_cast<png_byte>(straight((argb >> 16) & 0xff, alpha));
-      target[1] = static_cast<png_byte>(straight((argb >> 8) & 0xff, alpha));
-      target[2] = static_cast<png_byte>(straight(argb & 0xff, alpha));
-      target[3] = static_cast<png_byte>(alpha);
-      target += 4;
-    }
-  }
-
+  std::vector<png_byte> row(static_cast<std::size_t>(width) * 4);
   std::string out;
-  out.reserve(pixels.size() / 8);
+  out.reserve(row.size() * static_cast<std::size_t>(height) / 16);
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (png == nullptr) return out;
   png_infop info = png_create_info_struct(png);
   if (info != nullptr) {
     png_set_write_fn(png, &out, appendToString, nullptr);
-    if (!writePNG(png, info, rows.data(), width, height)) out.clear();
+    if (!writePNG(png, info, image.data(), image.stride(), width, height, row.data())) {
+      out.clear();
+    }
   }
   png_destroy_write_struct(&png, &info);
   return out;

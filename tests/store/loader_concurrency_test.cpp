@@ -33,12 +33,15 @@ TEST(LoaderConcurrency, ReadersSeeOneOfTheDocumentsOrTheEmptySnapshot) {
   struct Writer {
     const char* name;
     std::function<void(const ScratchContainer&, const std::string&)> replace;
+    // A rename swaps one whole file for another, so a reader always finds a whole document.
+    bool readersMayFallBack;
   };
   const Writer writers[] = {
       {"atomic rename",
-       [](const ScratchContainer& c, const std::string& text) { c.renameDocumentInto(text); }},
+       [](const ScratchContainer& c, const std::string& text) { c.renameDocumentInto(text); },
+       false},
       {"rewrite in place",
-       [](const ScratchContainer& c, const std::string& text) { c.writeDocument(text); }},
+       [](const ScratchContainer& c, const std::string& text) { c.writeDocument(text); }, true},
   };
   for (const Writer& writer : writers) {
     SCOPED_TRACE(writer.name);
@@ -52,12 +55,14 @@ TEST(LoaderConcurrency, ReadersSeeOneOfTheDocumentsOrTheEmptySnapshot) {
     const TarnixWidgetSnapshot& empty = TarnixWidgetSnapshot::empty();
     std::atomic<bool> done{false};
     std::atomic<int> others{0};
+    std::atomic<int> fallbacks{0};
     std::vector<std::thread> readers;
     for (int r = 0; r < kReaders; ++r) {
       readers.emplace_back([&] {
         do {
           const TarnixWidgetSnapshot loaded = TarnixWidgetSnapshotLoader::load(container.manager());
-          if (loaded != snapshotA && loaded != snapshotB && loaded != empty) ++others;
+          if (loaded == snapshotA || loaded == snapshotB) continue;
+          ++(loaded == empty ? fallbacks : others);
         } while (!done.load());
       });
     }
@@ -65,6 +70,9 @@ TEST(LoaderConcurrency, ReadersSeeOneOfTheDocumentsOrTheEmptySnapshot) {
     done = true;
     for (auto& reader : readers) reader.join();
     EXPECT_EQ(others.load(), 0);
+    if (!writer.readersMayFallBack) {
+      EXPECT_EQ(fallbacks.load(), 0);
+    }
   }
 }
 

@@ -1065,13 +1065,17 @@ std::optional<TarnixWidgetSnapshot> decodeQuickly(const std::uint8_t* bytes, std
   return snapshot;
 }
 
-DecodeResult decodePadded(const std::uint8_t* bytes, std::size_t count, std::size_t capacity) {
-  // A leading byte-order mark says only that the text is UTF-8; it is not part of the JSON.
+// A leading byte-order mark says only that the text is UTF-8; it is not part of the JSON.
+void skipByteOrderMark(const std::uint8_t*& bytes, std::size_t& count, std::size_t& capacity) {
   if (count >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) {
     bytes += 3;
     count -= 3;
     capacity -= 3;
   }
+}
+
+DecodeResult decodePadded(const std::uint8_t* bytes, std::size_t count, std::size_t capacity) {
+  skipByteOrderMark(bytes, count, capacity);
   if (auto snapshot = decodeQuickly(bytes, count)) return *std::move(snapshot);
   return decodeExactly(bytes, count, capacity);
 }
@@ -1276,6 +1280,14 @@ DecodeResult decodeSnapshot(std::string_view bytes) {
 DecodeResult decodeSnapshot(const Data& data) {
   static_assert(Data::kPadding >= simdjson::SIMDJSON_PADDING);
   return decodePadded(data.bytes(), data.count(), data.count() + Data::kPadding);
+}
+
+DecodeResult detail::decodeSnapshotExactly(const Data& data) {
+  const std::uint8_t* bytes = data.bytes();
+  std::size_t count = data.count();
+  std::size_t capacity = count + Data::kPadding;
+  skipByteOrderMark(bytes, count, capacity);
+  return decodeExactly(bytes, count, capacity);
 }
 
 std::string encode(const TarnixWidgetSnapshot& snapshot) {

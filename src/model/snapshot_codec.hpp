@@ -26,6 +26,13 @@ DecodeResult decodeSnapshot(std::string_view bytes);
 /// The same, reading in place from a buffer that keeps its padding (no copy).
 DecodeResult decodeSnapshot(const platform::foundation::Data& data);
 
+namespace detail {
+/// The strict reader alone, without the quicker walk over simdjson's tree that serves documents
+/// which follow every rule: `decodeSnapshot` must give exactly what this gives. For tests and
+/// fuzzing.
+DecodeResult decodeSnapshotExactly(const platform::foundation::Data& data);
+}  // namespace detail
+
 /// The writer's side: compact JSON, keys in field order, optionals without a value left out,
 /// timestamps in UTC with `Z` and whole seconds, UUIDs in upper case, URLs as their text.
 std::string encode(const TarnixWidgetSnapshot& snapshot);

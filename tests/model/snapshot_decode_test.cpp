@@ -26,9 +26,16 @@ std::string readFile(const std::string& path) {
   return buffer.str();
 }
 
+// Decodes an accepted document, checking that the strict reader alone gives the same snapshot
+// as the quick path that serves most documents.
 TarnixWidgetSnapshot decoded(std::string_view text) {
   auto result = decodeSnapshot(text);
   if (!result) ADD_FAILURE() << result.error().description() << "\n" << text;
+  auto exact = detail::decodeSnapshotExactly(platform::foundation::Data(text));
+  if (!exact) ADD_FAILURE() << "strict reader: " << exact.error().description();
+  if (result && exact) {
+    EXPECT_EQ(*result, *exact);
+  }
   return result ? *result : TarnixWidgetSnapshot::empty();
 }
 
@@ -126,11 +133,8 @@ TEST(SnapshotDecode, EquivalentDocuments) {
        "escapes in strings"},
   };
   for (const auto& pair : pairs) {
-    auto a = decodeSnapshot(pair.a);
-    auto b = decodeSnapshot(pair.b);
-    ASSERT_TRUE(a.hasValue()) << pair.why << ": " << a.error().description();
-    ASSERT_TRUE(b.hasValue()) << pair.why << ": " << b.error().description();
-    EXPECT_EQ(*a, *b) << pair.why;
+    SCOPED_TRACE(pair.why);
+    EXPECT_EQ(decoded(pair.a), decoded(pair.b));
   }
 }
 

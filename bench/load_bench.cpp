@@ -1,5 +1,5 @@
 // The cost of one load of the bundled example, beside the floor any load pays: opening,
-// sizing, reading and closing the same file.
+// sizing, reading and closing the same file; and the read path alone, without the decode.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include "model/snapshot.hpp"
+#include "platform/foundation/data.hpp"
 #include "platform/foundation/file_manager.hpp"
 #include "store/snapshot_loader.hpp"
 
@@ -31,6 +32,17 @@ void loadExample(benchmark::State& state) {
   }
 }
 BENCHMARK(loadExample)->Name("load/example");
+
+// The read path alone: the document's URL and the whole-file read, without the decode.
+void readExample(benchmark::State& state) {
+  const platform::foundation::ContainerRootFileManager manager(kContainers);
+  for (auto _ : state) {
+    auto url = tarnix::TarnixWidgetSnapshotLoader::documentURL(manager);
+    auto bytes = platform::foundation::Data::contentsOf(*url);
+    benchmark::DoNotOptimize(bytes);
+  }
+}
+BENCHMARK(readExample)->Name("read/example");
 
 void floorExample(benchmark::State& state) {
   std::vector<char> buffer(1 << 20);

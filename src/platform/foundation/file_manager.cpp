@@ -113,11 +113,14 @@ void FileManager::resetDefaultContainersRoot() {
 }
 
 ContainerRootFileManager::ContainerRootFileManager(std::string_view rootPath)
-    : rootPath_(absoluteRoot(rootPath)) {}
+    : rootPath_(absoluteRoot(rootPath)) {
+  if (!rootPath_.empty()) rootURL_ = URL::fileURLWithPath(rootPath_, /*isDirectory=*/true);
+}
 
 std::optional<URL> ContainerRootFileManager::containerURLForSecurityApplicationGroupIdentifier(
     std::string_view groupIdentifier) const {
-  return containerInRoot(rootPath_, groupIdentifier);
+  if (!rootURL_ || !isSafeGroupIdentifier(groupIdentifier)) return std::nullopt;
+  return rootURL_->appendingPathComponent(groupIdentifier, /*isDirectory=*/true);
 }
 
 }  // namespace platform::foundation

@@ -51,6 +51,8 @@ class ContainerRootFileManager final : public FileManager {
 
  private:
   std::string rootPath_;
+  // The root's URL, formed once: a lookup then only appends the group's segment.
+  std::optional<URL> rootURL_;
 };
 
 /// Whether `identifier` can name a container: one path segment that is not empty, `.` or `..`

@@ -71,6 +71,7 @@ const Data& large() {
   return data;
 }
 
+// Each round decodes the document and frees the snapshot, as a caller of the loader would.
 void decode(benchmark::State& state, const Data& data) {
   if (!decodeSnapshot(data)) state.SkipWithError("the document was rejected");
   for (auto _ : state) {
@@ -80,6 +81,8 @@ void decode(benchmark::State& state, const Data& data) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.count()));
 }
 
+// simdjson's own full parse of the same bytes into its reused tree: what no strict reader of
+// the whole document can beat.
 void floor(benchmark::State& state, const Data& data) {
   simdjson::dom::parser parser;
   for (auto _ : state) {

@@ -45,3 +45,32 @@ TEST(UUIDText, HashAgreesWithEquality) {
   set.insert(*UUID::parse("5F0C8A2E-3B1D-4C6E-9A7F-2D4B6E8C0A1C"));
   EXPECT_EQ(set.size(), 2u);
 }
+
+// Every digit position, every byte value: the digits of either case are read to their value,
+// anything else at that position is no UUID.
+TEST(UUIDText, EveryDigitPositionAndByte) {
+  const std::string canonical = "00112233-4455-6677-8899-AABBCCDDEEFF";
+  for (std::size_t position = 0; position < canonical.size(); ++position) {
+    if (canonical[position] == '-') continue;
+    for (int byte = 0; byte < 256; ++byte) {
+      std::string text = canonical;
+      text[position] = static_cast<char>(byte);
+      const auto uuid = UUID::parse(text);
+      const char c = static_cast<char>(byte);
+      const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+      ASSERT_EQ(uuid.has_value(), hex) << position << " " << byte;
+      if (!hex) continue;
+      std::string upper = text;
+      for (char& u : upper) u = static_cast<char>(std::toupper(static_cast<unsigned char>(u)));
+      EXPECT_EQ(uuid->uuidString(), upper);
+    }
+  }
+  for (int seed = 0; seed < 256; ++seed) {
+    UUID::Bytes bytes;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      bytes[i] = static_cast<std::uint8_t>(seed * 37 + i * 101);
+    }
+    const UUID uuid(bytes);
+    EXPECT_EQ(UUID::parse(uuid.uuidString()), uuid);
+  }
+}

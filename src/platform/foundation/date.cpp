@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 namespace platform::foundation {
 
@@ -107,7 +108,41 @@ Date Date::addingTimeInterval(double seconds) const {
   return Date(timePoint_ + Date::fromTimeIntervalSince1970(seconds).timePoint_.time_since_epoch());
 }
 
+namespace {
+
+// The form the writer uses, "YYYY-MM-DDTHH:MM:SSZ", read in one straight pass: documents carry
+// one instant per row. Anything else, or anything out of range, is left to the full reader,
+// which also says why.
+std::optional<Date> parseWriterForm(std::string_view text) {
+  if (text.size() != 20 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
+      text[16] != ':' || text[19] != 'Z') {
+    return std::nullopt;
+  }
+  constexpr int kPositions[14] = {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18};
+  unsigned d[14];
+  unsigned invalid = 0;
+  for (int i = 0; i < 14; ++i) {
+    d[i] = static_cast<unsigned>(static_cast<unsigned char>(text[kPositions[i]])) - '0';
+    invalid |= d[i] > 9 ? 1u : 0u;
+  }
+  if (invalid) return std::nullopt;
+  const unsigned year = d[0] * 1000 + d[1] * 100 + d[2] * 10 + d[3];
+  const unsigned month = d[4] * 10 + d[5], day = d[6] * 10 + d[7];
+  const unsigned hour = d[8] * 10 + d[9], minute = d[10] * 10 + d[11], second = d[12] * 10 + d[13];
+  // Years 1678 to 2261 hold every instant of theirs in nanoseconds since 1970.
+  if (year < 1678 || year > 2261 || month < 1 || month > 12 || day < 1 ||
+      day > daysInMonth(year, month) || hour > 23 || minute > 59 || second > 59) {
+    return std::nullopt;
+  }
+  const std::int64_t seconds =
+      daysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
+  return Date(Date::TimePoint(nanoseconds(seconds * kNanosPerSecond)));
+}
+
+}  // namespace
+
 Result<Date, std::string> parseRFC3339(std::string_view text) {
+  if (auto date = parseWriterForm(text)) return *date;
   unsigned year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
   if (text.empty()) return fail(std::string("empty text is not a date and time"));
   if (!readDigits(text, 0, 4, year) || text.size() < 5 || text[4] != '-' ||

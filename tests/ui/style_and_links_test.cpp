@@ -23,7 +23,8 @@ const auto secondary = HierarchicalShapeStyle::secondary;
 // Every text's style as the dump names it, in paint order.
 std::vector<std::string> stylesOf(const AnyView& view) {
   std::vector<std::string> styles;
-  for (const auto* text : nodesOf(layOut(view, {200, 200}), DrawnNode::Type::text)) {
+  const auto layout = layOut(view, {200, 200});
+  for (const auto* text : nodesOf(layout, DrawnNode::Type::text)) {
     styles.push_back(styleName(text->style));
   }
   return styles;

@@ -328,3 +328,19 @@ const TextMeasurer& systemTextMeasurer() {
 }
 
 }  // namespace platform::ui
+
+// Fontconfig keeps what it allocates while reading its configuration for the whole process and
+// never frees it; under the leak checker those blocks are not ours to fix. This file is linked
+// into every program that measures text, so the checker of each such program learns it here.
+#if defined(__SANITIZE_ADDRESS__)
+#define TARNIX_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TARNIX_LEAK_CHECKED 1
+#endif
+#endif
+#ifdef TARNIX_LEAK_CHECKED
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
+#endif

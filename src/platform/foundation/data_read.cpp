@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <string>
+#include <system_error>
 
 #include "platform/foundation/data.hpp"
 #include "platform/foundation/data_read.hpp"
@@ -33,6 +33,11 @@ class FileDescriptor {
 
 Failure<Data::ReadError> readError(std::string path, std::string reason) {
   return fail(Data::ReadError{std::move(path), std::move(reason)});
+}
+
+/// The system's words for `code`; safe from several threads, unlike `strerror`.
+std::string systemReason(int code) {
+  return std::generic_category().message(code);
 }
 
 std::string tooLarge() {
@@ -63,7 +68,7 @@ ReadResult readGrowing(int fd, const std::string& path, const Data& head) {
     std::size_t want = std::min(std::max<std::size_t>(have, 4096), kMaximumDocumentSize + 1 - have);
     bytes.resize(have + want);
     ssize_t got = readFully(fd, reinterpret_cast<std::uint8_t*>(bytes.data()) + have, want);
-    if (got < 0) return readError(path, std::strerror(errno));
+    if (got < 0) return readError(path, systemReason(errno));
     bytes.resize(have + static_cast<std::size_t>(got));
     if (static_cast<std::size_t>(got) < want) break;
   }
@@ -82,10 +87,10 @@ Result<Data, Data::ReadError> Data::contentsOf(const URL& url, ReadingOptions) {
 
   // Without O_NONBLOCK, opening a FIFO that no one writes to would never return.
   FileDescriptor file(::open(path->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-  if (file.get() < 0) return readError(*path, std::strerror(errno));
+  if (file.get() < 0) return readError(*path, systemReason(errno));
 
   struct stat status {};
-  if (::fstat(file.get(), &status) != 0) return readError(*path, std::strerror(errno));
+  if (::fstat(file.get(), &status) != 0) return readError(*path, systemReason(errno));
   if (!S_ISREG(status.st_mode)) return readError(*path, "not a regular file");
   if (status.st_size < 0 || static_cast<std::uintmax_t>(status.st_size) > kMaximumDocumentSize) {
     return readError(*path, tooLarge());
@@ -101,7 +106,7 @@ Result<Data, Data::ReadError> Data::contentsOf(const URL& url, ReadingOptions) {
     ssize_t got = ::read(file.get(), data.mutableBytes() + done, size + 1 - done);
     if (got < 0) {
       if (errno == EINTR) continue;
-      return readError(*path, std::strerror(errno));
+      return readError(*path, systemReason(errno));
     }
     done += static_cast<std::size_t>(got);
     if (got == 0 || done >= size) break;

@@ -442,6 +442,14 @@ TEST(SnapshotDecode, HostileInputsRejectWithoutCrashing) {
     auto result = decodeSnapshot(document);
     EXPECT_FALSE(result.hasValue()) << document.substr(0, 80);
   }
+  // The top-level object is level 1: 511 arrays inside it are held, 512 are one too many.
+  const auto nested = [](int levels) {
+    return withReplaced(R"("schemaVersion": 1,)", R"("schemaVersion": 1, "deep": )" +
+                                                      std::string(levels, '[') +
+                                                      std::string(levels, ']') + ",");
+  };
+  EXPECT_EQ(decoded(nested(511)).schemaVersion(), 1);
+  EXPECT_FALSE(decodeSnapshot(nested(512)).hasValue());
   // Nesting too deep to hold is named for what it is.
   auto deep = decodeSnapshot(withReplaced(
       R"("schemaVersion": 1,)",

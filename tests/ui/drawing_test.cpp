@@ -2,6 +2,7 @@
 // colour, the clipped corners; and the PNG and SVG outputs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -96,6 +97,43 @@ TEST(Drawing, TextIsDrawnInItsStyle) {
   int brightest = 0;
   for (int x = 100; x < 240; ++x) brightest = std::max(brightest, image.pixel(x, 170).green);
   EXPECT_GT(brightest, 240);
+}
+
+// The ink of a text lies inside the frame layout gave it and fills its width: drawing uses the
+// lines as measured, the cut one with its ellipsis.
+TEST(Drawing, TextInkStaysInItsFrame) {
+  const Color black(sRGB, 0, 0, 0);
+  for (const auto& view :
+       {testing::T("MMMM MMMM MMMM MMMM").lineLimit(1), testing::T("MMMM MMMM MMMM MMMM")}) {
+    const auto layout = layoutWidget(
+        VStack(HorizontalAlignment::leading, 0, {view.font(Font::system(20, Font::Weight::bold))})
+            .padding(14)
+            .containerBackground(ContainerBackgroundPlacement::widget, Alignment::center,
+                                 LinearGradient(Gradient{{black, black}}, UnitPoint::topLeading,
+                                                UnitPoint::bottomTrailing)),
+        {170, 170}, {});
+    const auto texts = testing::nodesOf(layout, DrawnNode::Type::text);
+    ASSERT_EQ(texts.size(), 1u);
+    const Rect frame = texts[0]->frame;
+    const auto image = renderImage(layout, {});
+    double left = 1e9, right = -1, top = 1e9, bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) {
+        if (image.pixel(x, y).green < 128) continue;
+        left = std::min(left, x / 2.0);
+        right = std::max(right, (x + 1) / 2.0);
+        top = std::min(top, y / 2.0);
+        bottom = std::max(bottom, (y + 1) / 2.0);
+      }
+    }
+    EXPECT_GE(left, frame.x - 0.5);
+    EXPECT_LE(right, frame.x + frame.width + 0.5);
+    EXPECT_GE(top, frame.y);
+    EXPECT_LE(bottom, frame.y + frame.height);
+    EXPECT_GT(right - left, 0.9 * frame.width);
+    // Each drawn line has ink: the last one is not empty or shifted away.
+    EXPECT_GT(bottom - top, (static_cast<double>(texts[0]->lines.size()) - 0.5) * 14);
+  }
 }
 
 TEST(Drawing, ScaleSetsThePixelSize) {

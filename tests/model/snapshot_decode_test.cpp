@@ -3,6 +3,8 @@
 
 #include <fstream>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 #include "model/snapshot_codec.hpp"
 #include "snapshot_fixture.hpp"
@@ -483,6 +485,27 @@ TEST(SnapshotDecode, LargeValuesAreHeld) {
        "updatedAt": "2026-12-16T02:44:58Z"},)";
   for (int i = 0; i < 10'000; ++i) agents += agent;
   EXPECT_EQ(decoded(withReplaced(R"("activeAgents": [)", agents)).activeAgents().size(), 10'001u);
+}
+
+// Each thread reads with its own parser: documents decoded at once on several threads come out
+// as they do alone.
+TEST(ModelConcurrency, DecodesOnManyThreadsAtOnce) {
+  const std::string example = readFile(testing::exampleDocumentPath());
+  const auto reference = decoded(example);
+  const std::string rejected = withReplaced(R"("failedAgent")", R"("FailedAgent")");
+  std::vector<std::thread> threads;
+  std::vector<int> mismatches(4, 0);
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      const platform::foundation::Data data(example);
+      for (int i = 0; i < 50; ++i) {
+        auto result = decodeSnapshot(i % 2 ? data : platform::foundation::Data(rejected));
+        if (i % 2 ? !(result && *result == reference) : result.hasValue()) ++mismatches[t];
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(mismatches, std::vector<int>(4, 0));
 }
 
 }  // namespace

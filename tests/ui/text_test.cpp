@@ -87,6 +87,13 @@ TEST(Text, EmptyTextHasNoWidthAndOneLineOfHeight) {
   EXPECT_EQ(layout.nodes[0].frame.height, measured.lineHeight);
 }
 
+TEST(Text, BytesThatAreNotUTF8AreShownReplaced) {
+  const auto measured =
+      systemTextMeasurer().measure("ab\xff\xfe cd", Font::system(10), 100, std::nullopt);
+  ASSERT_EQ(measured.lines.size(), 1u);
+  EXPECT_EQ(measured.lines[0], "ab\uFFFD\uFFFD cd");
+}
+
 TEST(Text, HeavierAndLargerFontsAreWider) {
   const auto& measurer = systemTextMeasurer();
   const auto regular = measurer.measure("Agent tasks", Font::system(12), std::nullopt, 1).width;

@@ -255,8 +255,16 @@ void breakParagraph(const ShapedText::Paragraph& p, std::size_t index,
 
 class PangoTextMeasurer : public TextMeasurer {
  public:
-  MeasuredText measure(const std::string& text, const Font& font, std::optional<double> maxWidth,
+  MeasuredText measure(const std::string& given, const Font& font, std::optional<double> maxWidth,
                        std::optional<int> maxLines) const override {
+    // Pango replaces bytes that are not UTF-8; doing it first keeps its offsets ours.
+    std::string repaired;
+    if (!g_utf8_validate(given.data(), static_cast<gssize>(given.size()), nullptr)) {
+      gchar* valid = g_utf8_make_valid(given.data(), static_cast<gssize>(given.size()));
+      repaired = valid;
+      g_free(valid);
+    }
+    const std::string& text = repaired.empty() ? given : repaired;
     auto& fonts = detail::PangoFonts::forThisThread();
     const auto& metrics = fonts.metrics(font);
     MeasuredText measured;

@@ -427,6 +427,10 @@ class Reader {
     const std::string_view token = trimmed(value.raw_json_token());
     if (token.size() >= 2 && std::memchr(token.data(), '\\', token.size()) == nullptr) {
       out = token.substr(1, token.size() - 2);
+      // The string must be consumed here: skipped, a string followed by ':' would be taken for
+      // a key, and the stray colon would go unnoticed.
+      simdjson::ondemand::raw_json_string raw;
+      if (auto code = value.get_raw_json_string().get(raw)) return malformed(path, code);
       return Status::ok;
     }
     if (auto code = value.get_string().get(out)) return malformed(path, code);

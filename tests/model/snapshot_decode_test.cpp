@@ -368,6 +368,11 @@ TEST(SnapshotDecode, MalformedJSONAnywhereRejects) {
       "[1",
       "{\"a\":[}",
       "\"unclosed",
+      // A string value followed by a colon, where a skipping reader would see a key.
+      "[\"a\": 1]",
+      "[\"a\": [1]]",
+      "{\"a\": \"b\": 1}",
+      "{\"a\": \"b\": \"c\"}",
   };
   for (const char* value : values) {
     for (const char* kind : {R"("failedAgent")", R"("notAKind")"}) {
@@ -380,6 +385,29 @@ TEST(SnapshotDecode, MalformedJSONAnywhereRejects) {
           << value << " -> " << result.error().description();
     }
   }
+  // The same in the values of known keys, which are read rather than only judged.
+  // The error names the object in which the stray colon stands.
+  const std::pair<std::string, const char*> inKnownKeys[] = {
+      {withReplaced(R"("Step 4 of 7")", R"("Step 4 of 7": 4)"), "$.activeAgents[0]"},
+      {withReplaced(R"("Report failed")", R"("Report failed": "x")"), "$.needsAttention[0]"},
+      {withReplaced(R"("status": "Running")", R"("status": "Running": [1])"), "$.activeAgents[0]"},
+      {withReplaced(R"("agentFailures": 1)", R"("agentFailures": 1: 2)"), "$.todayStats"},
+      {withReplaced(R"("widgetsEnabled": true)", R"("widgetsEnabled": true: 1)"), "$.privacy"},
+  };
+  for (const auto& [document, path] : inKnownKeys) {
+    auto result = decodeSnapshot(document);
+    ASSERT_FALSE(result.hasValue()) << document;
+    EXPECT_EQ(result.error(),
+              (DecodeError{path,
+                           "not valid JSON: a comma, colon, bracket or brace is missing or out of "
+                           "place"}));
+  }
+  // Found by fuzzing: a string value and a stray colon after it, which a reader that skipped
+  // the string would take for a key, after which the rest happened to line up.
+  auto strayColon = decodeSnapshot(
+      readFile(std::string(TARNIX_SOURCE_DIR) + "/fuzz/corpus/stray-colon-after-string.json"));
+  ASSERT_FALSE(strayColon.hasValue());
+  EXPECT_EQ(strayColon.error().path, "$.activeAgents[0]");
   const std::string trailing[] = {std::string(kDocument) + "x",
                                   std::string(kDocument) + "{}",
                                   std::string(kDocument) + ",",

@@ -5,6 +5,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace platform::foundation {
 
 namespace {
@@ -17,6 +21,7 @@ constexpr bool isHyphenPosition(std::size_t i) {
 
 namespace {
 
+#if !defined(__SSE2__)
 // Eight hexadecimal digits at once: each byte is checked and turned into its value in parallel
 // lanes of one 64-bit word, as ids are read for every row of every document.
 bool hexWord(const char* text, std::uint32_t& out) {
@@ -45,6 +50,8 @@ bool hexWord(const char* text, std::uint32_t& out) {
   return true;
 }
 
+#endif
+
 }  // namespace
 
 std::optional<UUID> UUID::parse(std::string_view text) {
@@ -52,23 +59,47 @@ std::optional<UUID> UUID::parse(std::string_view text) {
       text[23] != '-') {
     return std::nullopt;
   }
-  // The four groups between hyphens hold 8 + 4 + 4 + 4 + 12 digits; read as words of eight:
-  // 0-7, then 9-12 with 14-17, 19-22 with 24-27, and 28-35.
-  char middle[16];
-  std::memcpy(middle, text.data() + 9, 4);
-  std::memcpy(middle + 4, text.data() + 14, 4);
-  std::memcpy(middle + 8, text.data() + 19, 4);
-  std::memcpy(middle + 12, text.data() + 24, 4);
-  std::uint32_t words[4];
-  if (!hexWord(text.data(), words[0]) || !hexWord(middle, words[1]) ||
-      !hexWord(middle + 8, words[2]) || !hexWord(text.data() + 28, words[3])) {
-    return std::nullopt;
-  }
+  // The 32 digits without their hyphens: 0-7, 9-12, 14-17, 19-22 and 24-35.
+  char digits[32];
+  std::memcpy(digits, text.data(), 8);
+  std::memcpy(digits + 8, text.data() + 9, 4);
+  std::memcpy(digits + 12, text.data() + 14, 4);
+  std::memcpy(digits + 16, text.data() + 19, 4);
+  std::memcpy(digits + 20, text.data() + 24, 12);
   Bytes bytes;
+#if defined(__SSE2__)
+  // Sixteen digits per step: checked, turned into values and paired into bytes in one go.
+  const auto half = [](const char* p, __m128i& out) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i lower = _mm_or_si128(v, _mm_set1_epi8(0x20));
+    // Bytes past ASCII compare as negative and so are neither digits nor letters.
+    const __m128i isDigit = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('0' - 1)),
+                                          _mm_cmplt_epi8(v, _mm_set1_epi8('9' + 1)));
+    const __m128i isLetter = _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)),
+                                           _mm_cmplt_epi8(lower, _mm_set1_epi8('f' + 1)));
+    if (_mm_movemask_epi8(_mm_or_si128(isDigit, isLetter)) != 0xFFFF) return false;
+    const __m128i values =
+        _mm_or_si128(_mm_and_si128(isDigit, _mm_sub_epi8(v, _mm_set1_epi8('0'))),
+                     _mm_andnot_si128(isDigit, _mm_sub_epi8(lower, _mm_set1_epi8('a' - 10))));
+    // Each 16-bit lane holds a pair, first digit in its low byte: first * 16 + second.
+    out = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(values, _mm_set1_epi16(0x00FF)), 4),
+                       _mm_srli_epi16(values, 8));
+    return true;
+  };
+  __m128i first, second;
+  if (!half(digits, first) || !half(digits + 16, second)) return std::nullopt;
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes.data()), _mm_packus_epi16(first, second));
+#else
+  std::uint32_t words[4];
   for (int w = 0; w < 4; ++w) {
-    for (int b = 0; b < 4; ++b)
-      bytes[w * 4 + b] = static_cast<std::uint8_t>(words[w] >> (24 - 8 * b));
+    if (!hexWord(digits + 8 * w, words[w])) return std::nullopt;
   }
+  for (int w = 0; w < 4; ++w) {
+    for (int b = 0; b < 4; ++b) {
+      bytes[w * 4 + b] = static_cast<std::uint8_t>(words[w] >> (24 - 8 * b));
+    }
+  }
+#endif
   return UUID(bytes);
 }
 

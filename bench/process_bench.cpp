@@ -50,9 +50,9 @@ std::string scratch(const char* name) {
 }
 
 void renderAllNine(benchmark::State& state) {
-  runProcess(state, {TARNIX_WIDGETS_EXE, "--containers",
-                     TARNIX_SOURCE_DIR "/examples/group-containers", "render", "--out",
-                     scratch("tarnix-process-bench")});
+  runProcess(state,
+             {TARNIX_WIDGETS_EXE, "--containers", TARNIX_SOURCE_DIR "/examples/group-containers",
+              "render", "--out", scratch("tarnix-process-bench")});
 }
 
 void straightforwardNine(benchmark::State& state) {

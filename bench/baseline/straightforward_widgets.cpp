@@ -25,13 +25,12 @@ const std::vector<Row> kAgents = {
     {"Nightly backup verification", "", 1.0, 0.84, 0.04},
 };
 const std::vector<Row> kItems = {
-    {"Quarterly report agent failed", "The spreadsheet could not be opened: file is locked.", -1,
-     0, 0},
+    {"Quarterly report agent failed", "The spreadsheet could not be opened: file is locked.", -1, 0,
+     0},
     {"Screen Recording permission needed", "Open System Settings to let Tarnix read the window.",
      -1, 0, 0},
     {"GitHub token expired", "", -1, 0, 0},
-    {"Voice session flagged for review", "You marked 02:03 in this morning's dictation.", -1, 0,
-     0},
+    {"Voice session flagged for review", "You marked 02:03 in this morning's dictation.", -1, 0, 0},
     {"Calendar data is 3 hours old", "Calendar sync last succeeded at 23:40.", -1, 0, 0},
 };
 
@@ -127,12 +126,11 @@ int main(int argc, char** argv) {
     double width, height;
     int agents, items;
   };
-  const Family families[] = {{"small", 170, 170, 2, 3}, {"medium", 364, 170, 3, 3},
-                             {"large", 364, 382, 5, 5}};
+  const Family families[] = {
+      {"small", 170, 170, 2, 3}, {"medium", 364, 170, 3, 3}, {"large", 364, 382, 5, 5}};
   for (const auto& f : families) {
     widget(out + "/agents-" + f.name + ".png", f.width, f.height, "Active Agents", 0, f.agents);
-    widget(out + "/today-" + f.name + ".png", f.width, f.height, "Today", 1,
-           f.width < 200 ? 3 : 4);
+    widget(out + "/today-" + f.name + ".png", f.width, f.height, "Today", 1, f.width < 200 ? 3 : 4);
     widget(out + "/attention-" + f.name + ".png", f.width, f.height, "Review Items", 2, f.items);
   }
   return 0;

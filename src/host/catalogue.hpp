@@ -22,9 +22,7 @@ class Catalogue {
  public:
   explicit Catalogue(const platform::widgetkit::HostBundle& bundle);
 
-  const std::vector<platform::widgetkit::WidgetConfiguration>& widgets() const {
-    return widgets_;
-  }
+  const std::vector<platform::widgetkit::WidgetConfiguration>& widgets() const { return widgets_; }
   /// The configuration of `kind`; throws UsageError for a kind the bundle does not offer.
   const platform::widgetkit::WidgetConfiguration& widget(std::string_view kind) const;
 
@@ -42,8 +40,8 @@ platform::widgetkit::HostTimeline requestTimeline(
 
 /// The entry of a timeline that is current at `now`: the last one dated at or before it, else
 /// the first.
-const platform::widgetkit::HostEntry& currentEntry(const platform::widgetkit::HostTimeline& timeline,
-                                                   const platform::foundation::Date& now);
+const platform::widgetkit::HostEntry& currentEntry(
+    const platform::widgetkit::HostTimeline& timeline, const platform::foundation::Date& now);
 
 /// Lays out an entry's content in a family at its size.
 platform::ui::WidgetLayout layOut(const platform::widgetkit::HostEntry& entry,

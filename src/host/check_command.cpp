@@ -1,9 +1,9 @@
 // `check`: tells a writer of the document whether the widgets accept it, and if not, where
 // and why they reject it.
+#include <unistd.h>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
-#include <unistd.h>
 
 #include "host/commands.hpp"
 #include "model/snapshot_codec.hpp"
@@ -49,9 +49,8 @@ int runCheck(const CheckOptions& options, std::ostream& out, std::ostream& err) 
     const auto path = std::filesystem::absolute(*options.file).string();
     bytes = readFile(platform::foundation::URL::fileURLWithPath(path, false), *options.file);
   } else {
-    const auto url =
-        tarnix::TarnixWidgetSnapshotLoader::documentURL(
-            platform::foundation::FileManager::defaultManager());
+    const auto url = tarnix::TarnixWidgetSnapshotLoader::documentURL(
+        platform::foundation::FileManager::defaultManager());
     if (!url) throw UsageError{"no group container: set XDG_DATA_HOME or HOME, or --containers"};
     bytes = readFile(*url, url->path().value_or(url->absoluteString()));
   }

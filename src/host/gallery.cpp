@@ -97,8 +97,8 @@ int runGallery(const Catalogue& catalogue, const GalleryOptions& options, std::o
       writeFile(directory + "/" + image, platform::ui::renderPNG(layout, renderOptions));
 
       page += "<figure>\n<div class=\"widget\" data-family=\"" + familyName +
-              "\" style=\"width:" + px(layout.size.width) + "px;height:" +
-              px(layout.size.height) + "px\">\n";
+              "\" style=\"width:" + px(layout.size.width) + "px;height:" + px(layout.size.height) +
+              "px\">\n";
       page += "<img src=\"" + html(image) + "\" alt=\"" +
               html(localizedString(widget.displayName()) + ", " + familyName) + "\">\n";
       // The widget URL covers the whole widget; each row's link lies above it, so a click

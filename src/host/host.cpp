@@ -1,6 +1,8 @@
 // The command line of the headless widget host: one subcommand per thing a user asks of it.
 #include "host/host.hpp"
 
+#include <malloc.h>
+
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
@@ -91,21 +93,18 @@ int run(const platform::widgetkit::HostBundle& bundle, const std::vector<std::st
 
   GalleryOptions gallery;
   auto* galleryCommand = app.add_subcommand("gallery", "The widget gallery");
-  galleryCommand->add_option("--out", gallery.outDirectory,
-                             "Write DIR/index.html and its images");
+  galleryCommand->add_option("--out", gallery.outDirectory, "Write DIR/index.html and its images");
 
   WatchOptions watch;
   auto* watchCommand = app.add_subcommand(
       "watch", "Run like the widget host: reload on each reload date and document change");
   watchCommand->add_option("--out", watch.outDirectory, "Directory to render into")
       ->capture_default_str();
-  watchCommand->add_option("--max-reloads", watch.maxReloads,
-                           "Stop after N reloads following the start")
+  watchCommand
+      ->add_option("--max-reloads", watch.maxReloads, "Stop after N reloads following the start")
       ->check(CLI::NonNegativeNumber);
   // Only for tests: runs the host's clock faster, so a reload date comes round in moments.
-  watchCommand->add_option("--clock-rate", watch.clockRate)
-      ->group("")
-      ->check(CLI::Range(1.0, 1e7));
+  watchCommand->add_option("--clock-rate", watch.clockRate)->group("")->check(CLI::Range(1.0, 1e7));
 
   std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
   try {
@@ -149,10 +148,14 @@ int run(const platform::widgetkit::HostBundle& bundle, const std::vector<std::st
 }
 
 void serveBundle(const platform::widgetkit::HostBundle& bundle) {
+  // The host draws widget after widget into images of the same few sizes. Freed images stay in
+  // the heap for the next one instead of going back to the kernel, which would fault every page
+  // of the next image in afresh.
+  mallopt(M_MMAP_THRESHOLD, 16 << 20);
+  mallopt(M_TRIM_THRESHOLD, 32 << 20);
   const auto& arguments = platform::widgetkit::extensionArguments();
-  const std::vector<std::string> commandLine(arguments.empty() ? arguments.begin()
-                                                               : arguments.begin() + 1,
-                                             arguments.end());
+  const std::vector<std::string> commandLine(
+      arguments.empty() ? arguments.begin() : arguments.begin() + 1, arguments.end());
   const int status = run(bundle, commandLine, std::cout, std::cerr);
   std::cout.flush();
   std::cerr.flush();

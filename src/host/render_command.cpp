@@ -61,8 +61,7 @@ int runRender(const Catalogue& catalogue, const RenderOptions& options, std::ost
       const auto bytes = options.format == "svg" ? platform::ui::renderSVG(layout, renderOptions)
                                                  : platform::ui::renderPNG(layout, renderOptions);
       const auto path = options.outDirectory + "/" + widget->kind() + "-" +
-                        std::string(platform::widgetkit::familyName(family)) + "." +
-                        options.format;
+                        std::string(platform::widgetkit::familyName(family)) + "." + options.format;
       writeFile(path, bytes);
       out << path << "\n";
     }
@@ -74,15 +73,14 @@ int runLayout(const Catalogue& catalogue, const LayoutOptions& options, std::ost
   const auto& widget = catalogue.widget(options.kind);
   const auto family = parseFamily(options.family);
   const auto layout = layOutCurrent(widget, family, platform::ui::ColorScheme::dark);
-  std::string json = "{\"kind\":" + platform::foundation::jsonString(widget.kind()) +
-                     ",\"family\":" +
-                     platform::foundation::jsonString(platform::widgetkit::familyName(family)) +
-                     ",\"size\":[" + number(layout.size.width) + "," + number(layout.size.height) +
-                     "],\"widgetURL\":" +
-                     (layout.widgetURL
-                          ? platform::foundation::jsonString(layout.widgetURL->absoluteString())
-                          : std::string("null")) +
-                     ",\"nodes\":" + platform::ui::layoutNodesJSON(layout) + "}";
+  std::string json =
+      "{\"kind\":" + platform::foundation::jsonString(widget.kind()) +
+      ",\"family\":" + platform::foundation::jsonString(platform::widgetkit::familyName(family)) +
+      ",\"size\":[" + number(layout.size.width) + "," + number(layout.size.height) +
+      "],\"widgetURL\":" +
+      (layout.widgetURL ? platform::foundation::jsonString(layout.widgetURL->absoluteString())
+                        : std::string("null")) +
+      ",\"nodes\":" + platform::ui::layoutNodesJSON(layout) + "}";
   out << json << "\n";
   return 0;
 }

@@ -21,8 +21,7 @@ std::string entryJSON(const HostEntry& entry) {
 }  // namespace
 
 int runTimeline(const Catalogue& catalogue, const TimelineOptions& options, std::ostream& out) {
-  const auto& widget =
-      options.kind ? catalogue.widget(*options.kind) : catalogue.widgets().front();
+  const auto& widget = options.kind ? catalogue.widget(*options.kind) : catalogue.widgets().front();
   const auto family = widget.families().front();
   const platform::widgetkit::TimelineProviderContext context{family, false};
 
@@ -49,7 +48,8 @@ int runTimeline(const Catalogue& catalogue, const TimelineOptions& options, std:
     json += entryJSON(entries[i]);
   }
   json += "]";
-  if (reloadAfter) json += ",\"reloadAfter\":\"" + platform::foundation::formatRFC3339(*reloadAfter, 3) + "\"";
+  if (reloadAfter)
+    json += ",\"reloadAfter\":\"" + platform::foundation::formatRFC3339(*reloadAfter, 3) + "\"";
   out << json << "}\n";
   return 0;
 }

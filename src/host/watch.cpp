@@ -32,8 +32,8 @@ class HostClock {
   Date now() const {
     const auto real = std::chrono::system_clock::now();
     const auto elapsed = std::chrono::duration<double>(real - start_).count();
-    return Date(std::chrono::time_point_cast<Date::TimePoint::duration>(start_)).addingTimeInterval(
-        elapsed * rate_);
+    return Date(std::chrono::time_point_cast<Date::TimePoint::duration>(start_))
+        .addingTimeInterval(elapsed * rate_);
   }
   /// Real milliseconds until the host's clock shows `date`.
   int millisecondsUntil(const Date& date) const {
@@ -164,8 +164,8 @@ class Watcher {
     const auto timeline = requestTimeline(widget, widget.families().front());
     const Date now = clock_.now();
     for (const auto family : widget.families()) {
-      const auto layout = layOut(currentEntry(timeline, now), family,
-                                 platform::ui::ColorScheme::dark);
+      const auto layout =
+          layOut(currentEntry(timeline, now), family, platform::ui::ColorScheme::dark);
       writeFile(options_.outDirectory + "/" + widget.kind() + "-" +
                     std::string(platform::widgetkit::familyName(family)) + ".png",
                 platform::ui::renderPNG(layout, platform::ui::RenderOptions{}));

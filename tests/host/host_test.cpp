@@ -60,8 +60,8 @@ TEST(HostCommandLine, UsageErrorsExitTwoWithOneLine) {
 }
 
 TEST(HostCommandLine, EveryCommandHasHelp) {
-  for (const std::string command : {"check", "timeline", "render", "layout", "tap", "gallery",
-                                    "watch"}) {
+  for (const std::string command :
+       {"check", "timeline", "render", "layout", "tap", "gallery", "watch"}) {
     const auto outcome = run({command, "--help"});
     EXPECT_EQ(outcome.status, 0) << command;
     EXPECT_NE(outcome.out.find(command), std::string::npos) << command;
@@ -111,7 +111,8 @@ TEST(HostCatalogue, BundleOffersThreeWidgetsInOrder) {
     std::string kind, name, description;
   };
   const std::vector<Expected> expected = {
-      {"TarnixActiveAgentsWidget", "Tarnix Agents", "Shows active Tarnix agent tasks and statuses."},
+      {"TarnixActiveAgentsWidget", "Tarnix Agents",
+       "Shows active Tarnix agent tasks and statuses."},
       {"TarnixTodayStatsWidget", "Tarnix Today", "Shows today's Tarnix voice and agent stats."},
       {"TarnixNeedsAttentionWidget", "Tarnix Attention",
        "Shows failed agents, permissions, and flagged logs."},
@@ -123,9 +124,9 @@ TEST(HostCatalogue, BundleOffersThreeWidgetsInOrder) {
     EXPECT_EQ(widget.kind(), expected[i].kind);
     EXPECT_EQ(widget.displayName().key(), expected[i].name);
     EXPECT_EQ(widget.descriptionText().key(), expected[i].description);
-    EXPECT_EQ(widget.families(), (std::vector<WidgetFamily>{WidgetFamily::systemSmall,
-                                                           WidgetFamily::systemMedium,
-                                                           WidgetFamily::systemLarge}));
+    EXPECT_EQ(widget.families(),
+              (std::vector<WidgetFamily>{WidgetFamily::systemSmall, WidgetFamily::systemMedium,
+                                         WidgetFamily::systemLarge}));
   }
   EXPECT_EQ(tarnix::TarnixActiveAgentsWidget().kind, "TarnixActiveAgentsWidget");
   EXPECT_EQ(tarnix::TarnixTodayStatsWidget().kind, "TarnixTodayStatsWidget");
@@ -233,9 +234,9 @@ TEST(HostTap, RowsOpenTheirOwnLinksAndTheRestTheWidgetURL) {
     }
     EXPECT_EQ(rows, c.rowURLs) << c.kind;
     // The header and the bottom corner lie outside every row.
-    for (const platform::ui::Point outside : {platform::ui::Point{20, 16},
-                                              platform::ui::Point{layout.size.width - 3,
-                                                                  layout.size.height - 3}}) {
+    for (const platform::ui::Point outside :
+         {platform::ui::Point{20, 16},
+          platform::ui::Point{layout.size.width - 3, layout.size.height - 3}}) {
       EXPECT_EQ(platform::ui::hitTest(layout, outside)->absoluteString(), c.widgetURL) << c.kind;
     }
   }
@@ -278,9 +279,9 @@ TEST(HostRender, TodayStatsDrawsOnlyFromTheCounters) {
     EXPECT_EQ(a, b);
     const auto agents = platform::ui::renderPNG(
         layOutWidget(second, "TarnixActiveAgentsWidget", family), platform::ui::RenderOptions{});
-    EXPECT_NE(agents, platform::ui::renderPNG(
-                          layOutWidget(first, "TarnixActiveAgentsWidget", family),
-                          platform::ui::RenderOptions{}));
+    EXPECT_NE(agents,
+              platform::ui::renderPNG(layOutWidget(first, "TarnixActiveAgentsWidget", family),
+                                      platform::ui::RenderOptions{}));
   }
 }
 
@@ -302,9 +303,9 @@ TEST(HostRender, WritesOneFilePerWidgetAndFamily) {
     file.read(signature, 8);
     EXPECT_EQ(std::string(signature + 1, 3), "PNG") << path;
   }
-  const auto svg = run({"--containers", containers.root(), "render", "--kind",
-                        "TarnixTodayStatsWidget", "--family", "medium", "--format", "svg",
-                        "--appearance", "light", "--out", out});
+  const auto svg =
+      run({"--containers", containers.root(), "render", "--kind", "TarnixTodayStatsWidget",
+           "--family", "medium", "--format", "svg", "--appearance", "light", "--out", out});
   ASSERT_EQ(svg.status, 0);
   EXPECT_EQ(svg.out, out + "/TarnixTodayStatsWidget-medium.svg\n");
 }

@@ -120,13 +120,17 @@ class Process {
     char buffer[65536];
     if (fds[0].revents) {
       const auto count = ::read(out_, buffer, sizeof buffer);
-      if (count <= 0) outDone_ = true;
-      else outText_.append(buffer, static_cast<std::size_t>(count));
+      if (count <= 0)
+        outDone_ = true;
+      else
+        outText_.append(buffer, static_cast<std::size_t>(count));
     }
     if (fds[1].revents) {
       const auto count = ::read(err_, buffer, sizeof buffer);
-      if (count <= 0) errDone_ = true;
-      else errText_.append(buffer, static_cast<std::size_t>(count));
+      if (count <= 0)
+        errDone_ = true;
+      else
+        errText_.append(buffer, static_cast<std::size_t>(count));
     }
     return !(outDone_ && errDone_);
   }

@@ -10,7 +10,9 @@ std::vector<std::string>& arguments() {
 }
 }  // namespace
 
-const std::vector<std::string>& extensionArguments() { return arguments(); }
+const std::vector<std::string>& extensionArguments() {
+  return arguments();
+}
 
 int NSExtensionMain(int argc, char** argv) {
   arguments().assign(argv, argv + argc);

@@ -46,7 +46,9 @@ namespace {
 std::atomic<BundleService> bundleService{nullptr};
 }
 
-void setBundleService(BundleService service) { bundleService.store(service); }
+void setBundleService(BundleService service) {
+  bundleService.store(service);
+}
 
 void runBundleService(const HostBundle& bundle) {
   if (auto service = bundleService.load()) service(bundle);

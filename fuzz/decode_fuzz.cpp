@@ -1,11 +1,6 @@
 // Arbitrary bytes never crash the snapshot reader; what it accepts, the quick and the strict
 // reader accept alike, it is valid JSON, and its re-encoding reads back as the same snapshot
 // (instants cut to whole seconds, as the writer writes them).
-// The model library is built against simdjson with its threading support, which changes the
-// parser's layout: this file must see the same declarations.
-#ifndef SIMDJSON_THREADS_ENABLED
-#define SIMDJSON_THREADS_ENABLED 1
-#endif
 #include <simdjson.h>
 
 #include <cstdint>

@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include "host/catalogue.hpp"
@@ -158,12 +157,20 @@ TEST(HostTimeline, TimelineHoldsOneEntryAndReloadsFifteenMinutesOn) {
        {"TarnixActiveAgentsWidget", "TarnixTodayStatsWidget", "TarnixNeedsAttentionWidget"}) {
     const auto outcome = run({"--containers", containers.root(), "timeline", "--kind", kind});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
-    std::smatch match;
-    const std::regex shape(
-        R"re(^\{"entries":\[\{"date":"([^"]+)","snapshot":\{"schemaVersion":1,.*\}\}\],"reloadAfter":"([^"]+)"\}\n$)re");
-    ASSERT_TRUE(std::regex_match(outcome.out, match, shape)) << outcome.out;
-    const auto date = platform::foundation::parseRFC3339(match[1].str());
-    const auto reload = platform::foundation::parseRFC3339(match[2].str());
+    // {"entries":[{"date":D,"snapshot":{…}}],"reloadAfter":R}, dates with milliseconds.
+    const std::string head = "{\"entries\":[{\"date\":\"";
+    const std::string middle = "\",\"snapshot\":{\"schemaVersion\":1,";
+    const std::string tail = "}}],\"reloadAfter\":\"";
+    const std::size_t dateLength = std::string("2026-12-16T03:12:09.418Z").size();
+    const auto& text = outcome.out;
+    ASSERT_EQ(text.rfind(head, 0), 0u) << text;
+    ASSERT_EQ(text.compare(head.size() + dateLength, middle.size(), middle), 0) << text;
+    const auto tailAt = text.size() - 3 - dateLength - tail.size();
+    ASSERT_EQ(text.compare(tailAt, tail.size(), tail), 0) << text;
+    ASSERT_EQ(text.substr(text.size() - 3), "\"}\n") << text;
+    const auto date = platform::foundation::parseRFC3339(text.substr(head.size(), dateLength));
+    const auto reload =
+        platform::foundation::parseRFC3339(text.substr(tailAt + tail.size(), dateLength));
     ASSERT_TRUE(date && reload);
     const double gap = reload.value().timeIntervalSince(date.value());
     EXPECT_GE(gap, 900.0);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/foundation/json_text.hpp"
 #include "platform/ui/colors.hpp"
 
 namespace platform::ui {
@@ -35,35 +36,7 @@ void appendNumber(std::string& out, double value) {
 }
 
 void appendString(std::string& out, const std::string& text) {
-  out += '"';
-  for (const char c : text) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          char escaped[8];
-          std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned char>(c));
-          out += escaped;
-        } else {
-          out += c;
-        }
-    }
-  }
-  out += '"';
+  foundation::appendJSONString(out, text);
 }
 
 const char* typeName(DrawnNode::Type type) {

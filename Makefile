@@ -20,7 +20,7 @@ demo: build
 	@$(BUILD_DIR)/tarnix-widgets gallery --containers examples/group-containers --out out
 
 bench: build
-	@for b in decode_bench load_bench render_bench; do \
+	@for b in decode_bench load_bench render_bench process_bench; do \
 	  [ -x $(BUILD_DIR)/$$b ] && $(BUILD_DIR)/$$b --benchmark_repetitions=5 --benchmark_report_aggregates_only=true; \
 	done; true
 

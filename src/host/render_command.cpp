@@ -60,6 +60,8 @@ int runRender(const Catalogue& catalogue, const RenderOptions& options, std::ost
       const auto layout = layOutCurrent(*widget, family, scheme);
       const auto bytes = options.format == "svg" ? platform::ui::renderSVG(layout, renderOptions)
                                                  : platform::ui::renderPNG(layout, renderOptions);
+      // Drawing fails only when the image cannot be had at all (a scale too large for memory).
+      if (bytes.empty()) throw UsageError{"cannot draw " + widget->kind() + " at this scale"};
       const auto path = options.outDirectory + "/" + widget->kind() + "-" +
                         std::string(platform::widgetkit::familyName(family)) + "." + options.format;
       writeFile(path, bytes);

@@ -48,6 +48,8 @@ test('gallery page shows every widget with clickable rows', async () => {
     const hits = await page.$$eval('.widget', (widgets) => widgets.map((widget) => {
       const kind = widget.closest('section').dataset.kind;
       const family = widget.dataset.family;
+      // A point is hit-tested only within the viewport.
+      widget.scrollIntoView({ block: 'center', inline: 'center' });
       const box = widget.getBoundingClientRect();
       const at = (x, y) => document.elementFromPoint(box.left + x, box.top + y)?.closest('a')?.getAttribute('href');
       const rows = [...widget.querySelectorAll('a.row')].map((row) => {
@@ -55,13 +57,14 @@ test('gallery page shows every widget with clickable rows', async () => {
         return { href: row.getAttribute('href'),
           clicked: document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2)?.closest('a')?.getAttribute('href') };
       });
-      return { kind, family, header: at(20, 16), corner: at(box.width - 4, box.height - 4), rows };
+      // The header, and the bottom edge inside the rounded corners, lie outside every row.
+      return { kind, family, header: at(20, 16), bottom: at(box.width / 2, box.height - 4), rows };
     }));
     assert.equal(hits.length, 9);
     for (const hit of hits) {
       const widgetURL = hit.kind === 'TarnixNeedsAttentionWidget' ? 'tarnix://logs' : 'tarnix://agents';
       assert.equal(hit.header, widgetURL, `${hit.kind} ${hit.family} header`);
-      assert.equal(hit.corner, widgetURL, `${hit.kind} ${hit.family} corner`);
+      assert.equal(hit.bottom, widgetURL, `${hit.kind} ${hit.family} bottom`);
       for (const row of hit.rows) assert.equal(row.clicked, row.href, `${hit.kind} ${hit.family} row`);
     }
     const agentsLarge = hits.find((h) => h.kind === 'TarnixActiveAgentsWidget' && h.family === 'large');

@@ -14,12 +14,16 @@ namespace {
 
 constexpr auto sRGB = Color::RGBColorSpace::sRGB;
 
+// Dots of several colours over a gradient: detail in every band, and no text, so that the
+// threads seen by the race checker are the encoder's own.
 AnyView widget() {
   std::vector<AnyView> rows;
   for (int i = 0; i < 5; ++i) {
-    rows.push_back(HStack(VerticalAlignment::center, 6,
-                          {Circle().fill(i % 2 ? Color::red : Color::cyan).frame(7, 7),
-                           Text(verbatim, "Row " + std::to_string(i) + " with a title")}));
+    std::vector<AnyView> dots;
+    for (int j = 0; j < 12; ++j) {
+      dots.push_back(Circle().fill((i + j) % 3 ? Color::red : Color::cyan).frame(7 + j, 7 + j));
+    }
+    rows.push_back(HStack(VerticalAlignment::center, 6, std::move(dots)));
   }
   return VStack(HorizontalAlignment::leading, 8, std::move(rows))
       .padding(14)

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <utility>
 
+#include "model/coding_key_texts.hpp"
+
 namespace tarnix {
 
 TarnixWidgetAgentSummary::TarnixWidgetAgentSummary(UUID id, std::string title, std::string status,
@@ -79,19 +81,11 @@ using Kind = TarnixWidgetAttentionItem::Kind;
 constexpr std::array<std::string_view, 5> kKindRawValues = {
     "failedAgent", "missingPermission", "missingCredential", "flaggedLog", "staleSnapshot"};
 
-constexpr std::array<std::string_view, 7> kSnapshotKeys = {
-    "schemaVersion",  "generatedAt",         "activeAgents", "todayStats",
-    "needsAttention", "latestMemorySummary", "privacy"};
-constexpr std::array<std::string_view, 5> kAgentKeys = {"id", "title", "status", "caption",
-                                                        "updatedAt"};
-constexpr std::array<std::string_view, 5> kTodayStatsKeys = {
-    "voiceInteractions", "agentTasksCreated", "agentCompletions", "agentFailures",
-    "logReviewComments"};
-constexpr std::array<std::string_view, 6> kAttentionKeys = {"id",     "kind",      "title",
-                                                            "detail", "createdAt", "deepLink"};
-constexpr std::array<std::string_view, 4> kPrivacyKeys = {
-    "widgetsEnabled", "includesAgentTaskNames", "includesMemorySnippets",
-    "includesFocusedAppContext"};
+using detail::kAgentKeys;
+using detail::kAttentionKeys;
+using detail::kPrivacyKeys;
+using detail::kSnapshotKeys;
+using detail::kTodayStatsKeys;
 
 template <class Key, std::size_t N>
 std::optional<Key> lookup(const std::array<std::string_view, N>& texts, std::string_view text) {

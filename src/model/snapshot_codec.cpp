@@ -12,6 +12,8 @@
 #include <limits>
 #include <utility>
 
+#include "model/coding_key_texts.hpp"
+
 namespace tarnix {
 
 using platform::foundation::Data;
@@ -605,8 +607,7 @@ class Reader {
   Status readAgent(od::value& value, const Path& path, int depth,
                    std::vector<TarnixWidgetAgentSummary>& out, DecodeError& error) {
     using Key = TarnixWidgetAgentSummary::CodingKeys;
-    static constexpr std::array<std::string_view, 5> kKeys = {"id", "title", "status", "caption",
-                                                              "updatedAt"};
+    static constexpr const auto& kKeys = detail::kAgentKeys;
     std::optional<UUID> id;
     std::optional<std::string> title, status, caption;
     std::optional<Date> updatedAt;
@@ -634,9 +635,7 @@ class Reader {
 
   Status readTodayStats(od::value& value, const Path& path, int depth,
                         std::optional<TarnixWidgetTodayStats>& out, DecodeError& error) {
-    static constexpr std::array<std::string_view, 5> kKeys = {
-        "voiceInteractions", "agentTasksCreated", "agentCompletions", "agentFailures",
-        "logReviewComments"};
+    static constexpr const auto& kKeys = detail::kTodayStatsKeys;
     std::array<std::int64_t, 5> counters{};
     const Status s =
         readRecord(value, path, depth, kKeys, 0, error,
@@ -650,8 +649,7 @@ class Reader {
   Status readAttentionItem(od::value& value, const Path& path, int depth,
                            std::vector<TarnixWidgetAttentionItem>& out, DecodeError& error) {
     using Key = TarnixWidgetAttentionItem::CodingKeys;
-    static constexpr std::array<std::string_view, 6> kKeys = {"id",     "kind",      "title",
-                                                              "detail", "createdAt", "deepLink"};
+    static constexpr const auto& kKeys = detail::kAttentionKeys;
     std::optional<UUID> id;
     std::optional<Kind> kind;
     std::optional<std::string> title, detail;
@@ -685,9 +683,7 @@ class Reader {
 
   Status readPrivacy(od::value& value, const Path& path, int depth,
                      std::optional<TarnixWidgetPrivacySettings>& out, DecodeError& error) {
-    static constexpr std::array<std::string_view, 4> kKeys = {
-        "widgetsEnabled", "includesAgentTaskNames", "includesMemorySnippets",
-        "includesFocusedAppContext"};
+    static constexpr const auto& kKeys = detail::kPrivacyKeys;
     std::array<bool, 4> switches{};
     const Status s =
         readRecord(value, path, depth, kKeys, 0, error,
@@ -701,9 +697,7 @@ class Reader {
   Status readSnapshot(od::value& value, const Path& path, std::optional<TarnixWidgetSnapshot>& out,
                       DecodeError& error) {
     using Key = TarnixWidgetSnapshot::CodingKeys;
-    static constexpr std::array<std::string_view, 7> kKeys = {
-        "schemaVersion",  "generatedAt",         "activeAgents", "todayStats",
-        "needsAttention", "latestMemorySummary", "privacy"};
+    static constexpr const auto& kKeys = detail::kSnapshotKeys;
     std::int64_t schemaVersion = 0;
     std::optional<Date> generatedAt;
     std::vector<TarnixWidgetAgentSummary> activeAgents;
@@ -846,9 +840,7 @@ class QuickReader {
     std::vector<TarnixWidgetAttentionItem> needsAttention;
     std::optional<std::string> latestMemorySummary;
     std::optional<TarnixWidgetPrivacySettings> privacy;
-    static constexpr std::array<std::string_view, 7> kKeys = {
-        "schemaVersion",  "generatedAt",         "activeAgents", "todayStats",
-        "needsAttention", "latestMemorySummary", "privacy"};
+    static constexpr const auto& kKeys = detail::kSnapshotKeys;
     const bool ok = fields(object, kKeys, 1u << 5, [&](std::size_t index, dom::element value) {
       switch (index) {
         case 0:
@@ -965,8 +957,7 @@ class QuickReader {
   static bool agent(dom::element value, std::vector<TarnixWidgetAgentSummary>& out) {
     dom::object object;
     if (value.get_object().get(object)) return false;
-    static constexpr std::array<std::string_view, 5> kKeys = {"id", "title", "status", "caption",
-                                                              "updatedAt"};
+    static constexpr const auto& kKeys = detail::kAgentKeys;
     std::optional<UUID> id;
     std::optional<std::string> title, status, caption;
     std::optional<Date> updatedAt;
@@ -993,9 +984,7 @@ class QuickReader {
   static bool stats(dom::element value, std::optional<TarnixWidgetTodayStats>& out) {
     dom::object object;
     if (value.get_object().get(object)) return false;
-    static constexpr std::array<std::string_view, 5> kKeys = {
-        "voiceInteractions", "agentTasksCreated", "agentCompletions", "agentFailures",
-        "logReviewComments"};
+    static constexpr const auto& kKeys = detail::kTodayStatsKeys;
     std::array<std::int64_t, 5> counters{};
     if (!fields(object, kKeys, 0,
                 [&](std::size_t index, dom::element v) { return integer(v, counters[index]); })) {
@@ -1008,8 +997,7 @@ class QuickReader {
   static bool attentionItem(dom::element value, std::vector<TarnixWidgetAttentionItem>& out) {
     dom::object object;
     if (value.get_object().get(object)) return false;
-    static constexpr std::array<std::string_view, 6> kKeys = {"id",     "kind",      "title",
-                                                              "detail", "createdAt", "deepLink"};
+    static constexpr const auto& kKeys = detail::kAttentionKeys;
     std::optional<UUID> id;
     std::optional<Kind> itemKind;
     std::optional<std::string> title, detail;
@@ -1042,9 +1030,7 @@ class QuickReader {
   static bool switches(dom::element value, std::optional<TarnixWidgetPrivacySettings>& out) {
     dom::object object;
     if (value.get_object().get(object)) return false;
-    static constexpr std::array<std::string_view, 4> kKeys = {
-        "widgetsEnabled", "includesAgentTaskNames", "includesMemorySnippets",
-        "includesFocusedAppContext"};
+    static constexpr const auto& kKeys = detail::kPrivacyKeys;
     std::array<bool, 4> values{};
     if (!fields(object, kKeys, 0,
                 [&](std::size_t index, dom::element v) { return boolean(v, values[index]); })) {

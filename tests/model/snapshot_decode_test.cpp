@@ -41,9 +41,7 @@ TarnixWidgetSnapshot decoded(std::string_view text) {
   return result ? *result : TarnixWidgetSnapshot::empty();
 }
 
-Date utc(std::string_view text) {
-  return *platform::foundation::parseRFC3339(text);
-}
+using testing::utc;
 
 TEST(SnapshotDecode, ReadsEveryField) {
   const auto snapshot = decoded(kDocument);

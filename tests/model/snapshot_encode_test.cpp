@@ -9,12 +9,8 @@ namespace {
 
 using Kind = TarnixWidgetAttentionItem::Kind;
 
-Date utc(std::string_view text) {
-  return *platform::foundation::parseRFC3339(text);
-}
-UUID uuid(std::string_view text) {
-  return *UUID::parse(text);
-}
+using testing::utc;
+using testing::uuid;
 
 TEST(SnapshotEncode, RecordsInFieldOrderWithoutEmptyOptionals) {
   const TarnixWidgetAgentSummary agent(uuid("5f0c8a2e-3b1d-4c6e-9a7f-2d4b6e8c0a1b"), "Refactor",

@@ -5,7 +5,19 @@
 #include <string>
 #include <string_view>
 
+#include "model/snapshot.hpp"
+#include "platform/foundation/date.hpp"
+
 namespace tarnix::testing {
+
+/// An instant from its RFC 3339 text, which must be valid.
+inline Date utc(std::string_view text) {
+  return *platform::foundation::parseRFC3339(text);
+}
+/// A UUID from its canonical text, which must be valid.
+inline UUID uuid(std::string_view text) {
+  return *UUID::parse(text);
+}
 
 // Every record, with and without its optional fields; the second attention item has none.
 inline constexpr std::string_view kDocument = R"({

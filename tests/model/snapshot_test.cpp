@@ -8,18 +8,15 @@
 
 #include "model/deep_links.hpp"
 #include "model/snapshot.hpp"
+#include "snapshot_fixture.hpp"
 
 namespace tarnix {
 namespace {
 
 using Kind = TarnixWidgetAttentionItem::Kind;
 
-Date utc(std::string_view text) {
-  return *platform::foundation::parseRFC3339(text);
-}
-UUID uuid(std::string_view text) {
-  return *UUID::parse(text);
-}
+using testing::utc;
+using testing::uuid;
 
 TarnixWidgetAttentionItem item(std::optional<std::string> detail) {
   return TarnixWidgetAttentionItem(uuid("B61D8E3F-0A9C-4E72-95B4-C3F8A1D6E209"), Kind::flaggedLog,

@@ -1,6 +1,7 @@
 // Reading the bundle, asking for timelines and laying out entries, as the platform's host does.
 #include "host/catalogue.hpp"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -58,6 +59,20 @@ platform::ui::WidgetLayout layOut(const HostEntry& entry, WidgetFamily family,
                                .with<platform::widgetkit::WidgetFamilyKey>(family);
   return platform::ui::layoutWidget(entry.content, platform::widgetkit::sizeOf(family),
                                     environment);
+}
+
+platform::ui::WidgetLayout layOutCurrent(const WidgetConfiguration& widget, WidgetFamily family,
+                                         platform::ui::ColorScheme scheme) {
+  const auto timeline = requestTimeline(widget, family);
+  return layOut(
+      currentEntry(timeline, platform::foundation::Date(std::chrono::system_clock::now())), family,
+      scheme);
+}
+
+std::string imageFileName(const WidgetConfiguration& widget, WidgetFamily family,
+                          std::string_view format) {
+  return widget.kind() + "-" + std::string(platform::widgetkit::familyName(family)) + "." +
+         std::string(format);
 }
 
 void makeDirectories(const std::string& path) {

@@ -48,6 +48,15 @@ platform::ui::WidgetLayout layOut(const platform::widgetkit::HostEntry& entry,
                                   platform::widgetkit::WidgetFamily family,
                                   platform::ui::ColorScheme scheme);
 
+/// Asks for a timeline and lays out the entry that is current now, as the host does to draw.
+platform::ui::WidgetLayout layOutCurrent(const platform::widgetkit::WidgetConfiguration& widget,
+                                         platform::widgetkit::WidgetFamily family,
+                                         platform::ui::ColorScheme scheme);
+
+/// The file a drawn widget is written to: `<kind>-<family>.<format>`.
+std::string imageFileName(const platform::widgetkit::WidgetConfiguration& widget,
+                          platform::widgetkit::WidgetFamily family, std::string_view format);
+
 /// Writes a whole file, creating its directory; throws UsageError when that fails.
 void writeFile(const std::string& path, std::string_view bytes);
 void makeDirectories(const std::string& path);

@@ -8,7 +8,6 @@
 
 namespace host {
 
-using platform::foundation::Date;
 using platform::ui::localizedString;
 
 namespace {
@@ -89,11 +88,9 @@ int runGallery(const Catalogue& catalogue, const GalleryOptions& options, std::o
             html(localizedString(widget.displayName())) + "</h2>\n<p>" +
             html(localizedString(widget.descriptionText())) + "</p>\n<div class=\"sizes\">\n";
     for (const auto family : widget.families()) {
-      const auto timeline = requestTimeline(widget, family);
-      const auto& entry = currentEntry(timeline, Date(std::chrono::system_clock::now()));
-      const auto layout = layOut(entry, family, platform::ui::ColorScheme::dark);
+      const auto layout = layOutCurrent(widget, family, platform::ui::ColorScheme::dark);
       const std::string familyName(platform::widgetkit::familyName(family));
-      const std::string image = widget.kind() + "-" + familyName + ".png";
+      const std::string image = imageFileName(widget, family, "png");
       writeFile(directory + "/" + image, platform::ui::renderPNG(layout, renderOptions));
 
       page += "<figure>\n<div class=\"widget\" data-family=\"" + familyName +

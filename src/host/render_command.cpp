@@ -9,7 +9,6 @@
 
 namespace host {
 
-using platform::foundation::Date;
 using platform::widgetkit::WidgetFamily;
 
 namespace {
@@ -19,13 +18,6 @@ std::string number(double value) {
   auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
   (void)ec;
   return std::string(buffer, end);
-}
-
-platform::ui::WidgetLayout layOutCurrent(const platform::widgetkit::WidgetConfiguration& widget,
-                                         WidgetFamily family, platform::ui::ColorScheme scheme) {
-  const auto timeline = requestTimeline(widget, family);
-  const auto& entry = currentEntry(timeline, Date(std::chrono::system_clock::now()));
-  return layOut(entry, family, scheme);
 }
 
 double parseCoordinate(std::string_view text, const std::string& whole) {
@@ -62,8 +54,7 @@ int runRender(const Catalogue& catalogue, const RenderOptions& options, std::ost
                                                  : platform::ui::renderPNG(layout, renderOptions);
       // Drawing fails only when the image cannot be had at all (a scale too large for memory).
       if (bytes.empty()) throw UsageError{"cannot draw " + widget->kind() + " at this scale"};
-      const auto path = options.outDirectory + "/" + widget->kind() + "-" +
-                        std::string(platform::widgetkit::familyName(family)) + "." + options.format;
+      const auto path = options.outDirectory + "/" + imageFileName(*widget, family, options.format);
       writeFile(path, bytes);
       out << path << "\n";
     }

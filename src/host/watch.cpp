@@ -166,8 +166,7 @@ class Watcher {
     for (const auto family : widget.families()) {
       const auto layout =
           layOut(currentEntry(timeline, now), family, platform::ui::ColorScheme::dark);
-      writeFile(options_.outDirectory + "/" + widget.kind() + "-" +
-                    std::string(platform::widgetkit::familyName(family)) + ".png",
+      writeFile(options_.outDirectory + "/" + imageFileName(widget, family, "png"),
                 platform::ui::renderPNG(layout, platform::ui::RenderOptions{}));
     }
     watched.reloadAt = timeline.policy.reloadDate();

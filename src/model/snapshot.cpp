@@ -3,19 +3,64 @@
 
 #include <array>
 #include <chrono>
+#include <cstring>
+#include <memory>
 #include <utility>
 
 #include "model/coding_key_texts.hpp"
 
 namespace tarnix {
 
-TarnixWidgetAgentSummary::TarnixWidgetAgentSummary(UUID id, std::string title, std::string status,
-                                                   std::optional<std::string> caption,
+namespace {
+
+/// Copies the texts that `views` show into one new buffer and points the views there, so that a
+/// record built from borrowed texts owns what it shows. Absent optionals are passed as null.
+template <std::size_t N>
+SharedTexts ownCopies(const std::array<std::string_view*, N>& views) {
+  std::size_t total = 0;
+  for (const std::string_view* view : views) {
+    if (view != nullptr) total += view->size();
+  }
+  if (total == 0) {
+    for (std::string_view* view : views) {
+      if (view != nullptr) *view = {};
+    }
+    return nullptr;
+  }
+  std::shared_ptr<char[]> buffer(new char[total]);
+  char* next = buffer.get();
+  for (std::string_view* view : views) {
+    if (view == nullptr) continue;
+    std::memcpy(next, view->data(), view->size());
+    *view = std::string_view(next, view->size());
+    next += view->size();
+  }
+  return buffer;
+}
+
+std::string_view* present(std::optional<std::string_view>& text) {
+  return text ? &*text : nullptr;
+}
+
+}  // namespace
+
+TarnixWidgetAgentSummary::TarnixWidgetAgentSummary(UUID id, std::string_view title,
+                                                   std::string_view status,
+                                                   std::optional<std::string_view> caption,
                                                    Date updatedAt)
-    : id_(id),
-      title_(std::move(title)),
-      status_(std::move(status)),
-      caption_(std::move(caption)),
+    : id_(id), title_(title), status_(status), caption_(caption), updatedAt_(updatedAt) {
+  texts_ = ownCopies(std::array{&title_, &status_, present(caption_)});
+}
+
+TarnixWidgetAgentSummary::TarnixWidgetAgentSummary(SharedTexts texts, UUID id,
+                                                   std::string_view title, std::string_view status,
+                                                   std::optional<std::string_view> caption,
+                                                   Date updatedAt)
+    : texts_(std::move(texts)),
+      id_(id),
+      title_(title),
+      status_(status),
+      caption_(caption),
       updatedAt_(updatedAt) {}
 
 TarnixWidgetTodayStats::TarnixWidgetTodayStats(std::int64_t voiceInteractions,
@@ -29,13 +74,27 @@ TarnixWidgetTodayStats::TarnixWidgetTodayStats(std::int64_t voiceInteractions,
       agentFailures_(agentFailures),
       logReviewComments_(logReviewComments) {}
 
-TarnixWidgetAttentionItem::TarnixWidgetAttentionItem(UUID id, Kind kind, std::string title,
-                                                     std::optional<std::string> detail,
+TarnixWidgetAttentionItem::TarnixWidgetAttentionItem(UUID id, Kind kind, std::string_view title,
+                                                     std::optional<std::string_view> detail,
                                                      Date createdAt, std::optional<URL> deepLink)
     : id_(id),
       kind_(kind),
-      title_(std::move(title)),
-      detail_(std::move(detail)),
+      title_(title),
+      detail_(detail),
+      createdAt_(createdAt),
+      deepLink_(std::move(deepLink)) {
+  texts_ = ownCopies(std::array{&title_, present(detail_)});
+}
+
+TarnixWidgetAttentionItem::TarnixWidgetAttentionItem(SharedTexts texts, UUID id, Kind kind,
+                                                     std::string_view title,
+                                                     std::optional<std::string_view> detail,
+                                                     Date createdAt, std::optional<URL> deepLink)
+    : texts_(std::move(texts)),
+      id_(id),
+      kind_(kind),
+      title_(title),
+      detail_(detail),
       createdAt_(createdAt),
       deepLink_(std::move(deepLink)) {}
 
@@ -52,14 +111,32 @@ TarnixWidgetSnapshot::TarnixWidgetSnapshot(std::int64_t schemaVersion, Date gene
                                            std::vector<TarnixWidgetAgentSummary> activeAgents,
                                            TarnixWidgetTodayStats todayStats,
                                            std::vector<TarnixWidgetAttentionItem> needsAttention,
-                                           std::optional<std::string> latestMemorySummary,
+                                           std::optional<std::string_view> latestMemorySummary,
                                            TarnixWidgetPrivacySettings privacy)
     : schemaVersion_(schemaVersion),
       generatedAt_(generatedAt),
       activeAgents_(std::move(activeAgents)),
       todayStats_(todayStats),
       needsAttention_(std::move(needsAttention)),
-      latestMemorySummary_(std::move(latestMemorySummary)),
+      latestMemorySummary_(latestMemorySummary),
+      privacy_(privacy) {
+  texts_ = ownCopies(std::array{present(latestMemorySummary_)});
+}
+
+TarnixWidgetSnapshot::TarnixWidgetSnapshot(SharedTexts texts, std::int64_t schemaVersion,
+                                           Date generatedAt,
+                                           std::vector<TarnixWidgetAgentSummary> activeAgents,
+                                           TarnixWidgetTodayStats todayStats,
+                                           std::vector<TarnixWidgetAttentionItem> needsAttention,
+                                           std::optional<std::string_view> latestMemorySummary,
+                                           TarnixWidgetPrivacySettings privacy)
+    : texts_(std::move(texts)),
+      schemaVersion_(schemaVersion),
+      generatedAt_(generatedAt),
+      activeAgents_(std::move(activeAgents)),
+      todayStats_(todayStats),
+      needsAttention_(std::move(needsAttention)),
+      latestMemorySummary_(latestMemorySummary),
       privacy_(privacy) {}
 
 const TarnixWidgetSnapshot& TarnixWidgetSnapshot::empty() {

@@ -1,9 +1,15 @@
 // The records of the snapshot document that the host application shares with the widgets.
 // All are immutable values: built once (by decoding, by the writer or as the empty
 // snapshot) and only read afterwards.
+//
+// A record's texts are views into a buffer that the record shares: the records decoded from one
+// document all point into that document's text buffer (so decoding copies no text), and a
+// record built from texts copies them into one buffer of its own. The buffer lives as long as
+// the last record that points into it, so a copy of a record is valid on its own.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,28 +25,44 @@ using platform::foundation::Date;
 using platform::foundation::URL;
 using platform::foundation::UUID;
 
+/// The buffer that records' texts point into, kept alive by every record that does.
+using SharedTexts = std::shared_ptr<const void>;
+
+namespace detail {
+/// The decoder, which builds records over a document's own text buffer.
+struct RecordsOverTexts;
+}  // namespace detail
+
 /// One agent task that the host reports as active.
 class TarnixWidgetAgentSummary {
  public:
   enum class CodingKeys { id, title, status, caption, updatedAt };
 
-  TarnixWidgetAgentSummary(UUID id, std::string title, std::string status,
-                           std::optional<std::string> caption, Date updatedAt);
+  TarnixWidgetAgentSummary(UUID id, std::string_view title, std::string_view status,
+                           std::optional<std::string_view> caption, Date updatedAt);
 
   const UUID& id() const { return id_; }
-  const std::string& title() const { return title_; }
-  const std::string& status() const { return status_; }
-  const std::optional<std::string>& caption() const { return caption_; }
+  std::string_view title() const { return title_; }
+  std::string_view status() const { return status_; }
+  std::optional<std::string_view> caption() const { return caption_; }
   const Date& updatedAt() const { return updatedAt_; }
 
-  friend bool operator==(const TarnixWidgetAgentSummary&,
-                         const TarnixWidgetAgentSummary&) = default;
+  friend bool operator==(const TarnixWidgetAgentSummary& a, const TarnixWidgetAgentSummary& b) {
+    return a.id_ == b.id_ && a.title_ == b.title_ && a.status_ == b.status_ &&
+           a.caption_ == b.caption_ && a.updatedAt_ == b.updatedAt_;
+  }
 
  private:
+  friend struct detail::RecordsOverTexts;
+  TarnixWidgetAgentSummary(SharedTexts texts, UUID id, std::string_view title,
+                           std::string_view status, std::optional<std::string_view> caption,
+                           Date updatedAt);
+
+  SharedTexts texts_;
   UUID id_;
-  std::string title_;
-  std::string status_;
-  std::optional<std::string> caption_;
+  std::string_view title_;
+  std::string_view status_;
+  std::optional<std::string_view> caption_;
   Date updatedAt_;
 };
 
@@ -82,25 +104,33 @@ class TarnixWidgetAttentionItem {
   enum class Kind { failedAgent, missingPermission, missingCredential, flaggedLog, staleSnapshot };
   enum class CodingKeys { id, kind, title, detail, createdAt, deepLink };
 
-  TarnixWidgetAttentionItem(UUID id, Kind kind, std::string title,
-                            std::optional<std::string> detail, Date createdAt,
+  TarnixWidgetAttentionItem(UUID id, Kind kind, std::string_view title,
+                            std::optional<std::string_view> detail, Date createdAt,
                             std::optional<URL> deepLink);
 
   const UUID& id() const { return id_; }
   Kind kind() const { return kind_; }
-  const std::string& title() const { return title_; }
-  const std::optional<std::string>& detail() const { return detail_; }
+  std::string_view title() const { return title_; }
+  std::optional<std::string_view> detail() const { return detail_; }
   const Date& createdAt() const { return createdAt_; }
   const std::optional<URL>& deepLink() const { return deepLink_; }
 
-  friend bool operator==(const TarnixWidgetAttentionItem&,
-                         const TarnixWidgetAttentionItem&) = default;
+  friend bool operator==(const TarnixWidgetAttentionItem& a, const TarnixWidgetAttentionItem& b) {
+    return a.id_ == b.id_ && a.kind_ == b.kind_ && a.title_ == b.title_ && a.detail_ == b.detail_ &&
+           a.createdAt_ == b.createdAt_ && a.deepLink_ == b.deepLink_;
+  }
 
  private:
+  friend struct detail::RecordsOverTexts;
+  TarnixWidgetAttentionItem(SharedTexts texts, UUID id, Kind kind, std::string_view title,
+                            std::optional<std::string_view> detail, Date createdAt,
+                            std::optional<URL> deepLink);
+
+  SharedTexts texts_;
   UUID id_;
   Kind kind_;
-  std::string title_;
-  std::optional<std::string> detail_;
+  std::string_view title_;
+  std::optional<std::string_view> detail_;
   Date createdAt_;
   std::optional<URL> deepLink_;
 };
@@ -150,7 +180,7 @@ class TarnixWidgetSnapshot {
                        std::vector<TarnixWidgetAgentSummary> activeAgents,
                        TarnixWidgetTodayStats todayStats,
                        std::vector<TarnixWidgetAttentionItem> needsAttention,
-                       std::optional<std::string> latestMemorySummary,
+                       std::optional<std::string_view> latestMemorySummary,
                        TarnixWidgetPrivacySettings privacy);
 
   std::int64_t schemaVersion() const { return schemaVersion_; }
@@ -158,7 +188,7 @@ class TarnixWidgetSnapshot {
   const std::vector<TarnixWidgetAgentSummary>& activeAgents() const { return activeAgents_; }
   const TarnixWidgetTodayStats& todayStats() const { return todayStats_; }
   const std::vector<TarnixWidgetAttentionItem>& needsAttention() const { return needsAttention_; }
-  const std::optional<std::string>& latestMemorySummary() const { return latestMemorySummary_; }
+  std::optional<std::string_view> latestMemorySummary() const { return latestMemorySummary_; }
   const TarnixWidgetPrivacySettings& privacy() const { return privacy_; }
 
   /// The shared stand-in for a missing or rejected document: made once, at the first call in
@@ -166,15 +196,29 @@ class TarnixWidgetSnapshot {
   /// `generatedAt`, from then on.
   static const TarnixWidgetSnapshot& empty();
 
-  friend bool operator==(const TarnixWidgetSnapshot&, const TarnixWidgetSnapshot&) = default;
+  friend bool operator==(const TarnixWidgetSnapshot& a, const TarnixWidgetSnapshot& b) {
+    return a.schemaVersion_ == b.schemaVersion_ && a.generatedAt_ == b.generatedAt_ &&
+           a.activeAgents_ == b.activeAgents_ && a.todayStats_ == b.todayStats_ &&
+           a.needsAttention_ == b.needsAttention_ &&
+           a.latestMemorySummary_ == b.latestMemorySummary_ && a.privacy_ == b.privacy_;
+  }
 
  private:
+  friend struct detail::RecordsOverTexts;
+  TarnixWidgetSnapshot(SharedTexts texts, std::int64_t schemaVersion, Date generatedAt,
+                       std::vector<TarnixWidgetAgentSummary> activeAgents,
+                       TarnixWidgetTodayStats todayStats,
+                       std::vector<TarnixWidgetAttentionItem> needsAttention,
+                       std::optional<std::string_view> latestMemorySummary,
+                       TarnixWidgetPrivacySettings privacy);
+
+  SharedTexts texts_;
   std::int64_t schemaVersion_;
   Date generatedAt_;
   std::vector<TarnixWidgetAgentSummary> activeAgents_;
   TarnixWidgetTodayStats todayStats_;
   std::vector<TarnixWidgetAttentionItem> needsAttention_;
-  std::optional<std::string> latestMemorySummary_;
+  std::optional<std::string_view> latestMemorySummary_;
   TarnixWidgetPrivacySettings privacy_;
 };
 

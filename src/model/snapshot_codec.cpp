@@ -5,6 +5,7 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -828,8 +829,24 @@ constexpr std::size_t kQuickMaxDepth = kMaxDepth - 12;
 // keeping them for the next one.
 constexpr std::size_t kKeptCapacity = std::size_t{8} << 20;
 
+}  // namespace
+
+// The quick reader's way to the records' private constructors, which take texts that point into
+// a shared buffer.
+struct detail::RecordsOverTexts {
+  template <class Record, class... Fields>
+  static Record make(const SharedTexts& texts, Fields&&... fields) {
+    return Record(texts, std::forward<Fields>(fields)...);
+  }
+};
+
+namespace {
+
 class QuickReader {
  public:
+  /// Reads over a tree whose strings live in `texts`' buffer: the records point into it.
+  explicit QuickReader(SharedTexts texts) : texts_(std::move(texts)) {}
+
   std::optional<TarnixWidgetSnapshot> read(dom::element root) {
     dom::object object;
     if (root.get_object().get(object)) return std::nullopt;
@@ -838,7 +855,7 @@ class QuickReader {
     std::vector<TarnixWidgetAgentSummary> activeAgents;
     std::optional<TarnixWidgetTodayStats> todayStats;
     std::vector<TarnixWidgetAttentionItem> needsAttention;
-    std::optional<std::string> latestMemorySummary;
+    std::optional<std::string_view> latestMemorySummary;
     std::optional<TarnixWidgetPrivacySettings> privacy;
     static constexpr const auto& kKeys = detail::kSnapshotKeys;
     const bool ok = fields(object, kKeys, 1u << 5, [&](std::size_t index, dom::element value) {
@@ -862,9 +879,9 @@ class QuickReader {
       return false;
     });
     if (!ok) return std::nullopt;
-    return TarnixWidgetSnapshot(schemaVersion, *generatedAt, std::move(activeAgents), *todayStats,
-                                std::move(needsAttention), std::move(latestMemorySummary),
-                                *privacy);
+    return detail::RecordsOverTexts::make<TarnixWidgetSnapshot>(
+        texts_, schemaVersion, *generatedAt, std::move(activeAgents), *todayStats,
+        std::move(needsAttention), latestMemorySummary, *privacy);
   }
 
  private:
@@ -917,10 +934,10 @@ class QuickReader {
     return !value.get_string().get(out);
   }
 
-  static bool text(dom::element value, std::optional<std::string>& out) {
+  static bool text(dom::element value, std::optional<std::string_view>& out) {
     std::string_view s;
     if (!string(value, s)) return false;
-    out.emplace(s);
+    out = s;
     return true;
   }
 
@@ -954,12 +971,12 @@ class QuickReader {
     return out.has_value();
   }
 
-  static bool agent(dom::element value, std::vector<TarnixWidgetAgentSummary>& out) {
+  bool agent(dom::element value, std::vector<TarnixWidgetAgentSummary>& out) const {
     dom::object object;
     if (value.get_object().get(object)) return false;
     static constexpr const auto& kKeys = detail::kAgentKeys;
     std::optional<UUID> id;
-    std::optional<std::string> title, status, caption;
+    std::optional<std::string_view> title, status, caption;
     std::optional<Date> updatedAt;
     const bool ok = fields(object, kKeys, 1u << 3, [&](std::size_t index, dom::element v) {
       switch (index) {
@@ -977,7 +994,8 @@ class QuickReader {
       return false;
     });
     if (!ok) return false;
-    out.emplace_back(*id, std::move(*title), std::move(*status), std::move(caption), *updatedAt);
+    out.push_back(detail::RecordsOverTexts::make<TarnixWidgetAgentSummary>(
+        texts_, *id, *title, *status, caption, *updatedAt));
     return true;
   }
 
@@ -994,13 +1012,13 @@ class QuickReader {
     return true;
   }
 
-  static bool attentionItem(dom::element value, std::vector<TarnixWidgetAttentionItem>& out) {
+  bool attentionItem(dom::element value, std::vector<TarnixWidgetAttentionItem>& out) const {
     dom::object object;
     if (value.get_object().get(object)) return false;
     static constexpr const auto& kKeys = detail::kAttentionKeys;
     std::optional<UUID> id;
     std::optional<Kind> itemKind;
-    std::optional<std::string> title, detail;
+    std::optional<std::string_view> title, detail;
     std::optional<Date> createdAt;
     std::optional<URL> deepLink;
     const bool ok =
@@ -1022,8 +1040,8 @@ class QuickReader {
           return false;
         });
     if (!ok) return false;
-    out.emplace_back(*id, *itemKind, std::move(*title), std::move(detail), *createdAt,
-                     std::move(deepLink));
+    out.push_back(detail::RecordsOverTexts::make<TarnixWidgetAttentionItem>(
+        texts_, *id, *itemKind, *title, detail, *createdAt, std::move(deepLink)));
     return true;
   }
 
@@ -1039,19 +1057,68 @@ class QuickReader {
     out.emplace(values[0], values[1], values[2], values[3]);
     return true;
   }
+
+  SharedTexts texts_;
+};
+
+// The tree's strings are written into the tree document's string buffer. Each document gets a
+// buffer of its own, which the records then share: so no text is copied out of the tree. The
+// buffer is sized by the tree's own rule for a document of this length (every string's bytes,
+// its length word and terminator, and the padding of its wide stores).
+static_assert(simdjson::SIMDJSON_VERSION_MAJOR == 3,
+              "the tree's string buffer is sized and handed over as simdjson 3 does it");
+
+std::size_t stringBufferSize(std::size_t count) {
+  return SIMDJSON_ROUNDUP_N(5 * count / 3 + simdjson::SIMDJSON_PADDING, 64);
+}
+
+struct QuickScratch {
+  dom::parser parser;
+  dom::document tree;
+};
+
+// Puts `buffer` in as the tree's string buffer for one parse, and takes it out again whatever
+// happens, so the tree never frees what the records share.
+class LentStringBuffer {
+ public:
+  LentStringBuffer(dom::document& tree, std::uint8_t* buffer) : tree_(tree) {
+    tree_.string_buf.reset(buffer);
+  }
+  LentStringBuffer(const LentStringBuffer&) = delete;
+  LentStringBuffer& operator=(const LentStringBuffer&) = delete;
+  ~LentStringBuffer() { static_cast<void>(tree_.string_buf.release()); }
+
+ private:
+  dom::document& tree_;
 };
 
 std::optional<TarnixWidgetSnapshot> decodeQuickly(const std::uint8_t* bytes, std::size_t count) {
-  // The parser's buffers are scratch space: each document overwrites all of them, so keeping
-  // them for the thread's next document carries nothing of this one over.
-  thread_local dom::parser parser;
-  if (parser.capacity() < count || parser.max_depth() != kQuickMaxDepth) {
-    if (parser.allocate(count, kQuickMaxDepth)) return std::nullopt;
+  // The parser's and the tree's structure buffers are scratch space: each document overwrites
+  // them, so keeping them for the thread's next document carries nothing of this one over.
+  thread_local QuickScratch scratch;
+  const std::size_t capacity = std::max(count, dom::MINIMAL_DOCUMENT_CAPACITY);
+  if (scratch.tree.capacity() < capacity) {
+    if (scratch.tree.allocate(capacity)) return std::nullopt;
+    scratch.tree.string_buf.reset();  // each document brings its own
   }
+  if (scratch.parser.capacity() < capacity || scratch.parser.max_depth() != kQuickMaxDepth) {
+    if (scratch.parser.allocate(capacity, kQuickMaxDepth)) return std::nullopt;
+  }
+  std::shared_ptr<std::uint8_t[]> strings(new (std::nothrow)
+                                              std::uint8_t[stringBufferSize(capacity)]);
+  if (!strings) return std::nullopt;
   std::optional<TarnixWidgetSnapshot> snapshot;
-  dom::element root;
-  if (!parser.parse(bytes, count, false).get(root)) snapshot = QuickReader().read(root);
-  if (parser.capacity() > kKeptCapacity) parser = dom::parser();
+  {
+    const LentStringBuffer lent(scratch.tree, strings.get());
+    dom::element root;
+    if (!scratch.parser.parse_into_document(scratch.tree, bytes, count, false).get(root)) {
+      snapshot = QuickReader(std::move(strings)).read(root);
+    }
+  }
+  if (scratch.parser.capacity() > kKeptCapacity) {
+    scratch.parser = dom::parser();
+    scratch.tree = dom::document();
+  }
   return snapshot;
 }
 

@@ -43,13 +43,15 @@ AnyView TarnixActiveAgentsWidgetView::body(const EnvironmentValues& environment)
 
 AnyView TarnixActiveAgentsWidgetView::agentRow(const TarnixWidgetAgentSummary& agent,
                                                WidgetFamily family) const {
-  std::vector<AnyView> lines{HStack(
-      VerticalAlignment::center, 6,
-      {Circle().fill(statusColor(agent.status())).frame(7, 7, Alignment::center),
-       Text(verbatim, agent.title()).font(Font::system(12, Font::Weight::semibold)).lineLimit(1)})};
+  std::vector<AnyView> lines{
+      HStack(VerticalAlignment::center, 6,
+             {Circle().fill(statusColor(agent.status())).frame(7, 7, Alignment::center),
+              Text(verbatim, std::string(agent.title()))
+                  .font(Font::system(12, Font::Weight::semibold))
+                  .lineLimit(1)})};
   // An empty caption is still a caption: the document chose to send one.
   if (family != WidgetFamily::systemSmall && agent.caption()) {
-    lines.push_back(Text(verbatim, *agent.caption())
+    lines.push_back(Text(verbatim, std::string(*agent.caption()))
                         .font(Font::system(10, Font::Weight::regular))
                         .foregroundStyle(HierarchicalShapeStyle::secondary)
                         .lineLimit(2));

@@ -28,10 +28,11 @@ AnyView TarnixNeedsAttentionWidgetView::body(const EnvironmentValues& environmen
 
 AnyView TarnixNeedsAttentionWidgetView::attentionRow(const TarnixWidgetAttentionItem& item,
                                                      WidgetFamily family) const {
-  std::vector<AnyView> lines{
-      Text(verbatim, item.title()).font(Font::system(12, Font::Weight::semibold)).lineLimit(1)};
+  std::vector<AnyView> lines{Text(verbatim, std::string(item.title()))
+                                 .font(Font::system(12, Font::Weight::semibold))
+                                 .lineLimit(1)};
   if (family != WidgetFamily::systemSmall && item.detail()) {
-    lines.push_back(Text(verbatim, *item.detail())
+    lines.push_back(Text(verbatim, std::string(*item.detail()))
                         .font(Font::system(10, Font::Weight::regular))
                         .foregroundStyle(HierarchicalShapeStyle::secondary)
                         .lineLimit(2));

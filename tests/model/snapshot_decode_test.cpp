@@ -69,6 +69,38 @@ TEST(SnapshotDecode, ReadsEveryField) {
   EXPECT_EQ(snapshot.privacy(), TarnixWidgetPrivacySettings(true, true, false, false));
 }
 
+// Decoded records point into the document's text buffer; a copy keeps that buffer alive, so it
+// outlives the snapshot, the bytes it was read from and the thread's next document.
+TEST(SnapshotDecode, RecordsOutliveTheirSnapshotAndTheBytes) {
+  std::optional<TarnixWidgetAgentSummary> agent;
+  std::optional<TarnixWidgetAttentionItem> item;
+  std::optional<TarnixWidgetSnapshot> kept;
+  {
+    std::string bytes(kDocument);
+    auto result = decodeSnapshot(bytes);
+    ASSERT_TRUE(result);
+    agent = result->activeAgents()[0];
+    item = result->needsAttention()[0];
+    kept = *result;
+    bytes.assign(bytes.size(), ' ');
+  }
+  ASSERT_TRUE(decodeSnapshot(withReplaced("Refactor", "Rewrite")));
+  EXPECT_EQ(agent->title(), "Refactor billing export");
+  EXPECT_EQ(agent->caption(), "Step 4 of 7");
+  EXPECT_EQ(item->detail(), "File locked");
+  EXPECT_EQ(kept->latestMemorySummary(), "Prefers morning flights");
+  EXPECT_EQ(*kept, decoded(kDocument));
+
+  // A record built from borrowed texts keeps copies of its own.
+  std::string title = "Borrowed title";
+  std::string caption = "Borrowed caption";
+  const TarnixWidgetAgentSummary built(agent->id(), title, "Running", caption, agent->updatedAt());
+  title.assign(title.size(), 'x');
+  caption.assign(caption.size(), 'x');
+  EXPECT_EQ(built.title(), "Borrowed title");
+  EXPECT_EQ(built.caption(), "Borrowed caption");
+}
+
 TEST(SnapshotDecode, BundledExampleDocument) {
   const auto snapshot = decoded(readFile(testing::exampleDocumentPath()));
   ASSERT_EQ(snapshot.activeAgents().size(), 7u);

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <new>
 #include <utility>
 
 #include "model/coding_key_texts.hpp"
@@ -1104,9 +1106,14 @@ std::optional<TarnixWidgetSnapshot> decodeQuickly(const std::uint8_t* bytes, std
   if (scratch.parser.capacity() < capacity || scratch.parser.max_depth() != kQuickMaxDepth) {
     if (scratch.parser.allocate(capacity, kQuickMaxDepth)) return std::nullopt;
   }
-  std::shared_ptr<std::uint8_t[]> strings(new (std::nothrow)
-                                              std::uint8_t[stringBufferSize(capacity)]);
-  if (!strings) return std::nullopt;
+  // One allocation for the buffer and its count of owners; the tree fills what it uses. A
+  // buffer that cannot be had leaves the document to the exact reader, which says so.
+  std::shared_ptr<std::uint8_t[]> strings;
+  try {
+    strings = std::make_shared_for_overwrite<std::uint8_t[]>(stringBufferSize(capacity));
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  }
   std::optional<TarnixWidgetSnapshot> snapshot;
   {
     const LentStringBuffer lent(scratch.tree, strings.get());

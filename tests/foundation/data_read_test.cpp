@@ -49,6 +49,43 @@ TEST(DataRead, ReadsEveryByteAndKeepsThePaddingZero) {
   }
 }
 
+// A document is read whole by one first read of 64 KiB; larger files go on from there.
+TEST(DataRead, SizesAroundTheFirstReadAreReadWhole) {
+  constexpr std::size_t kFirstRead = 64 * 1024;
+  for (std::size_t size : {kFirstRead - 1, kFirstRead, kFirstRead + 1, 3 * kFirstRead + 5}) {
+    SCOPED_TRACE(size);
+    ScratchDirectory scratch;
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>('a' + i * 7 % 26);
+    writeFile(scratch / "doc.json", bytes);
+    auto data = readPath(scratch / "doc.json");
+    ASSERT_TRUE(data);
+    ASSERT_EQ(data->count(), size);
+    EXPECT_TRUE(data->view() == bytes);
+    for (std::size_t i = 0; i < Data::kPadding; ++i) {
+      ASSERT_EQ(data->bytes()[size + i], 0) << "padding byte " << i;
+    }
+  }
+}
+
+// A FIFO whose writer has put a document in is read as what it holds; one with nothing in it
+// is refused without waiting.
+TEST(DataRead, FIFOGivesWhatIsInItAndNeverWaits) {
+  ScratchDirectory scratch;
+  const std::string path = scratch / "widget-snapshot.json";
+  ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+  const int writer = ::open(path.c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(writer, 0);
+  auto nothingYet = readPath(path);
+  ASSERT_FALSE(nothingYet);
+  EXPECT_NE(nothingYet.error().reason.find("not a regular file"), std::string::npos);
+  ASSERT_EQ(::write(writer, "{\"a\":1}", 7), 7);
+  auto written = readPath(path);
+  ::close(writer);
+  ASSERT_TRUE(written);
+  EXPECT_EQ(written->view(), "{\"a\":1}");
+}
+
 TEST(DataRead, EmptyFileGivesNoBytes) {
   ScratchDirectory scratch;
   writeFile(scratch / "empty", "");

@@ -1,16 +1,22 @@
 // Byte buffers that keep zero padding past their end.
 #include "platform/foundation/data.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 namespace platform::foundation {
 
 Data Data::withCount(std::size_t count) {
-  Data data;
   // make_shared_for_overwrite would leave the padding uninitialised; it must read as zeros.
-  data.storage_ = std::shared_ptr<std::uint8_t[]>(new std::uint8_t[count + kPadding]());
-  data.count_ = count;
-  return data;
+  return Data(std::shared_ptr<std::uint8_t[]>(new std::uint8_t[count + kPadding]()), count);
+}
+
+Data Data::forOverwrite(std::size_t count) {
+  // One allocation for the bytes and their count of owners.
+  std::shared_ptr<std::uint8_t[]> storage =
+      std::make_shared_for_overwrite<std::uint8_t[]>(count + kPadding);
+  std::memset(storage.get() + count, 0, kPadding);
+  return Data(std::move(storage), count);
 }
 
 Data::Data(std::string_view bytes)
@@ -20,7 +26,9 @@ Data::Data(std::string_view bytes)
 
 void Data::truncate(std::size_t count) {
   if (count >= count_) return;
-  std::memset(storage_.get() + count, 0, count_ - count);
+  // Only the padding past the new end is ever read; what lies beyond it is no longer the
+  // buffer's.
+  std::memset(storage_.get() + count, 0, std::min(count_ - count, kPadding));
   count_ = count;
 }
 

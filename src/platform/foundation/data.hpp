@@ -36,13 +36,16 @@ class Data {
   const std::uint8_t* bytes() const { return storage_.get(); }
   std::uint8_t* mutableBytes() { return storage_.get(); }
   std::size_t count() const { return count_; }
-  std::string_view view() const {
-    return {reinterpret_cast<const char*>(storage_.get()), count_};
-  }
+  std::string_view view() const { return {reinterpret_cast<const char*>(storage_.get()), count_}; }
   /// Shortens the buffer (after a read that returned fewer bytes than asked for).
   void truncate(std::size_t count);
 
  private:
+  /// A buffer of `count` bytes left for the caller to fill, with its padding zeroed.
+  static Data forOverwrite(std::size_t count);
+  Data(std::shared_ptr<std::uint8_t[]> storage, std::size_t count)
+      : storage_(std::move(storage)), count_(count) {}
+
   std::shared_ptr<std::uint8_t[]> storage_;
   std::size_t count_ = 0;
 };

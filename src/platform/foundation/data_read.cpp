@@ -1,11 +1,13 @@
-// The whole-file read: one open, one fstat and, for a file that keeps its size, one read into
-// a padded buffer. Only regular files of at most `kMaximumDocumentSize` bytes are read.
+// The whole-file read: one open and, for a file of less than `kFirstRead` bytes, one read into a
+// padded buffer; the file's status is asked for only when that read does not settle it. Only
+// regular files of at most `kMaximumDocumentSize` bytes are read.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <system_error>
 
@@ -16,6 +18,10 @@ namespace platform::foundation {
 namespace {
 
 using ReadResult = Result<Data, Data::ReadError>;
+
+// What the first read asks for. A document is far smaller, so that read gets all of it and ends
+// short of the buffer; every system call is a large part of the cost of a load.
+constexpr std::size_t kFirstRead = std::size_t{64} * 1024;
 
 class FileDescriptor {
  public:
@@ -89,27 +95,48 @@ Result<Data, Data::ReadError> Data::contentsOf(const URL& url, ReadingOptions) {
   FileDescriptor file(::open(path->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   if (file.get() < 0) return readError(*path, systemReason(errno));
 
+  // A read that ends short of the buffer found the end of the file: that is the whole document,
+  // read without asking for the file's status. A FIFO or device that gives a few bytes and stops
+  // is read as what it gave; one that gives nothing, fails, or fills the buffer is told apart
+  // by its status below, as is a larger file.
+  Data head = Data::forOverwrite(kFirstRead);
+  ssize_t got;
+  do {
+    got = ::read(file.get(), head.mutableBytes(), kFirstRead);
+  } while (got < 0 && errno == EINTR);
+  if (got > 0 && static_cast<std::size_t>(got) < kFirstRead) {
+    head.truncate(static_cast<std::size_t>(got));
+    return head;
+  }
+  const int readErrno = errno;
+
   struct stat status {};
   if (::fstat(file.get(), &status) != 0) return readError(*path, systemReason(errno));
   if (!S_ISREG(status.st_mode)) return readError(*path, "not a regular file");
+  if (got < 0) return readError(*path, systemReason(readErrno));
   if (status.st_size < 0 || static_cast<std::uintmax_t>(status.st_size) > kMaximumDocumentSize) {
     return readError(*path, tooLarge());
   }
+  if (got == 0) {
+    head.truncate(0);
+    return head;
+  }
 
-  // Ask for one byte more than the size taken: a read that gives it shows the file grew since.
-  // A read that stops at the size taken found the end of the file, so it needs no second read
-  // to see the end; a shorter one goes on until the end (the file shrank) or the size is in.
-  const auto size = static_cast<std::size_t>(status.st_size);
-  Data data = Data::withCount(size + 1);
-  std::size_t done = 0;
-  for (;;) {
-    ssize_t got = ::read(file.get(), data.mutableBytes() + done, size + 1 - done);
-    if (got < 0) {
+  // The first read filled its buffer: the rest goes into a buffer of the size taken, one byte
+  // more. A read that gives that byte shows the file grew since; one that stops at the size
+  // taken found the end; a shorter one goes on until the end (the file shrank) or the size is in.
+  const auto size = std::max(static_cast<std::size_t>(status.st_size), kFirstRead);
+  Data data = Data::forOverwrite(size + 1);
+  std::memcpy(data.mutableBytes(), head.bytes(), kFirstRead);
+  std::size_t done = kFirstRead;
+  while (done <= size) {
+    ssize_t more = ::read(file.get(), data.mutableBytes() + done, size + 1 - done);
+    if (more < 0) {
       if (errno == EINTR) continue;
       return readError(*path, systemReason(errno));
     }
-    done += static_cast<std::size_t>(got);
-    if (got == 0 || done >= size) break;
+    if (more == 0) break;
+    done += static_cast<std::size_t>(more);
   }
   data.truncate(done);
   if (done <= size) return data;

@@ -6,7 +6,8 @@
 namespace platform::foundation {
 
 /// The largest file `Data::contentsOf` reads: 16 MiB. A widget process cannot afford more, and
-/// a larger (or sparse, seemingly huge) file is refused from its size before any byte is read.
+/// a larger (or sparse, seemingly huge) file is refused from its size after a first read of at
+/// most 64 KiB.
 inline constexpr std::size_t kMaximumDocumentSize = std::size_t{16} * 1024 * 1024;
 
 }  // namespace platform::foundation

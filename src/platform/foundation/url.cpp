@@ -28,6 +28,16 @@ constexpr bool isDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
+// Where the first of `Set` is in `text`, or the end of the text. One pass: the library's
+// find_first_of searches the set anew for every character of the text.
+template <char... Set>
+constexpr std::size_t endAtFirstOf(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (((text[i] == Set) || ...)) return i;
+  }
+  return text.size();
+}
+
 // What a path segment holds as it is (RFC 3986 pchar less the escapes); all else is escaped.
 constexpr bool isSegmentCharacter(char c) {
   switch (c) {
@@ -265,15 +275,17 @@ URL URL::fileURLWithPath(std::string_view absolutePath, bool isDirectory) {
 std::string URL::scheme() const {
   // The text is a valid reference, so a ':' before any '/', '?' or '#' ends a scheme: a
   // relative reference cannot hold one in its first segment.
-  const std::size_t end = text_.find_first_of(":/?#");
-  if (end == std::string::npos || text_[end] != ':') return {};
+  const std::size_t end = endAtFirstOf<':', '/', '?', '#'>(text_);
+  if (end == text_.size() || text_[end] != ':') return {};
   std::string scheme = text_.substr(0, end);
   for (char& c : scheme) c = toLower(c);
   return scheme;
 }
 
 bool URL::isFileURL() const {
-  return scheme() == "file";
+  // A scheme is followed by ':', so the text starts with "file:" in any case exactly when the
+  // scheme is "file".
+  return text_.size() >= 5 && startsWithIgnoringCase(text_, "file:");
 }
 
 std::optional<std::string> URL::path() const {
@@ -281,7 +293,7 @@ std::optional<std::string> URL::path() const {
   std::string_view rest = std::string_view(text_).substr(5);  // after "file:"
   if (rest.substr(0, 2) == "//") {
     rest.remove_prefix(2);
-    const std::size_t hostEnd = std::min(rest.find_first_of("/?#"), rest.size());
+    const std::size_t hostEnd = endAtFirstOf<'/', '?', '#'>(rest);
     const std::string_view host = rest.substr(0, hostEnd);
     // A file on another host is not one this machine can open by its path.
     if (!host.empty() && !(host.size() == 9 && startsWithIgnoringCase(host, "localhost"))) {
@@ -289,7 +301,7 @@ std::optional<std::string> URL::path() const {
     }
     rest.remove_prefix(hostEnd);
   }
-  rest = rest.substr(0, std::min(rest.find_first_of("?#"), rest.size()));
+  rest = rest.substr(0, endAtFirstOf<'?', '#'>(rest));
 
   std::string decoded;
   decoded.reserve(rest.size());
@@ -316,7 +328,7 @@ std::optional<std::string> URL::path() const {
 
 URL URL::appendingPathComponent(std::string_view component, bool isDirectory) const {
   // The path ends at the query or the fragment, which the new segment goes before.
-  const std::size_t pathEnd = std::min(text_.find_first_of("?#"), text_.size());
+  const std::size_t pathEnd = endAtFirstOf<'?', '#'>(text_);
   std::string text = text_.substr(0, pathEnd);
   while (!component.empty() && component.front() == '/') component.remove_prefix(1);
   if (!component.empty()) {

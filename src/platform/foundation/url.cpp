@@ -64,19 +64,23 @@ constexpr bool isSegmentCharacter(char c) {
   }
 }
 
-// Escapes every byte a segment cannot hold; '/' stays, as the separator between segments.
+// Escapes every byte a segment cannot hold; '/' stays, as the separator between segments. Runs
+// of bytes that stay are appended whole.
 void appendEncodedPath(std::string& out, std::string_view path) {
   constexpr char kHex[] = "0123456789ABCDEF";
-  for (const char c : path) {
-    if (c == '/' || isSegmentCharacter(c)) {
-      out += c;
-    } else {
-      const auto byte = static_cast<unsigned char>(c);
-      out += '%';
-      out += kHex[byte >> 4];
-      out += kHex[byte & 0xF];
-    }
+  out.reserve(out.size() + path.size());
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    const char c = path[i];
+    if (c == '/' || isSegmentCharacter(c)) continue;
+    out.append(path.substr(run, i - run));
+    const auto byte = static_cast<unsigned char>(c);
+    out += '%';
+    out += kHex[byte >> 4];
+    out += kHex[byte & 0xF];
+    run = i + 1;
   }
+  out.append(path.substr(run));
 }
 
 int hexValue(char c) {
@@ -304,8 +308,12 @@ std::optional<std::string> URL::path() const {
   rest = rest.substr(0, endAtFirstOf<'?', '#'>(rest));
 
   std::string decoded;
-  decoded.reserve(rest.size());
-  for (std::size_t i = 0; i < rest.size(); ++i) {
+  if (rest.find('%') == std::string_view::npos) {
+    decoded = rest;  // nothing escaped: the path as it stands
+  } else {
+    decoded.reserve(rest.size());
+  }
+  for (std::size_t i = decoded.size(); i < rest.size(); ++i) {
     if (rest[i] == '%' && i + 2 < rest.size()) {
       const int high = hexValue(rest[i + 1]);
       const int low = hexValue(rest[i + 2]);
@@ -329,7 +337,9 @@ std::optional<std::string> URL::path() const {
 URL URL::appendingPathComponent(std::string_view component, bool isDirectory) const {
   // The path ends at the query or the fragment, which the new segment goes before.
   const std::size_t pathEnd = endAtFirstOf<'?', '#'>(text_);
-  std::string text = text_.substr(0, pathEnd);
+  std::string text;
+  text.reserve(text_.size() + component.size() + 2);
+  text.append(text_, 0, pathEnd);
   while (!component.empty() && component.front() == '/') component.remove_prefix(1);
   if (!component.empty()) {
     if (text.empty() || text.back() != '/') text += '/';

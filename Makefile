@@ -19,10 +19,15 @@ test: build
 demo: build
 	@$(BUILD_DIR)/tarnix-widgets gallery --containers examples/group-containers --out out
 
+# Repetitions of each benchmark run in random order with those of its yardstick, so that the
+# machine's drift falls on both alike and the ratio of their medians holds.
+BENCH_FLAGS = --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
+
 bench: build
-	@for b in decode_bench load_bench render_bench process_bench; do \
-	  [ -x $(BUILD_DIR)/$$b ] && $(BUILD_DIR)/$$b --benchmark_repetitions=5 --benchmark_report_aggregates_only=true; \
-	done; true
+	@for b in decode_bench load_bench render_bench; do \
+	  [ -x $(BUILD_DIR)/$$b ] && $(BUILD_DIR)/$$b $(BENCH_FLAGS); \
+	done; \
+	[ -x $(BUILD_DIR)/process_bench ] && $(BUILD_DIR)/process_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true; true
 
 format:
 	@find src tests bench fuzz -name '*.cpp' -o -name '*.hpp' | xargs clang-format -i

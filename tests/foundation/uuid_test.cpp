@@ -35,7 +35,10 @@ TEST(UUIDText, NonCanonicalTextIsNoUUID) {
       "5F0C8A2E-3B1D-4C6E-9A7F-2D4B6E8C0A1\0"sv,  // NUL in place of a digit
       "urn:uuid:5F0C8A2E-3B1D-4C6E-9A7F-2D4B6E8C",
   };
-  for (const auto text : cases) EXPECT_FALSE(UUID::parse(text)) << text;
+  for (const auto text : cases) {
+    EXPECT_FALSE(UUID::parse(text)) << text;
+    EXPECT_FALSE(platform::foundation::detail::parseUUIDWithoutSSSE3(text)) << text;
+  }
 }
 
 TEST(UUIDText, HashAgreesWithEquality) {
@@ -46,16 +49,20 @@ TEST(UUIDText, HashAgreesWithEquality) {
   EXPECT_EQ(set.size(), 2u);
 }
 
+namespace {
+
+using Parse = std::optional<UUID> (*)(std::string_view);
+
 // Every digit position, every byte value: the digits of either case are read to their value,
 // anything else at that position is no UUID.
-TEST(UUIDText, EveryDigitPositionAndByte) {
+void checkEveryDigitPositionAndByte(Parse parse) {
   const std::string canonical = "00112233-4455-6677-8899-AABBCCDDEEFF";
   for (std::size_t position = 0; position < canonical.size(); ++position) {
     if (canonical[position] == '-') continue;
     for (int byte = 0; byte < 256; ++byte) {
       std::string text = canonical;
       text[position] = static_cast<char>(byte);
-      const auto uuid = UUID::parse(text);
+      const auto uuid = parse(text);
       const char c = static_cast<char>(byte);
       const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
       ASSERT_EQ(uuid.has_value(), hex) << position << " " << byte;
@@ -71,6 +78,14 @@ TEST(UUIDText, EveryDigitPositionAndByte) {
       bytes[i] = static_cast<std::uint8_t>(seed * 37 + i * 101);
     }
     const UUID uuid(bytes);
-    EXPECT_EQ(UUID::parse(uuid.uuidString()), uuid);
+    EXPECT_EQ(parse(uuid.uuidString()), uuid);
   }
+}
+
+}  // namespace
+
+// Both readers: the one this processor uses and the one for processors without SSSE3.
+TEST(UUIDText, EveryDigitPositionAndByte) {
+  checkEveryDigitPositionAndByte(&UUID::parse);
+  checkEveryDigitPositionAndByte(&platform::foundation::detail::parseUUIDWithoutSSSE3);
 }

@@ -8,6 +8,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <tmmintrin.h>
+#endif
 
 namespace platform::foundation {
 
@@ -54,11 +57,79 @@ bool hexWord(const char* text, std::uint32_t& out) {
 
 }  // namespace
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define TARNIX_UUID_SSSE3 1
+// With SSSE3 (every x86-64 processor of the last fifteen years has it, but the baseline build
+// may not assume it) the digits are gathered from the text in registers: two byte shuffles per
+// sixteen digits, then one multiply-add pairs them into bytes. Ids are read for every row of
+// every document. `text` holds 36 characters with their hyphens already checked.
+// Sixteen digits checked and paired into bytes, each 16-bit lane the first digit * 16 + second.
+__attribute__((target("ssse3"))) inline bool pairedDigits(__m128i v, __m128i& out) {
+  const __m128i lower = _mm_or_si128(v, _mm_set1_epi8(0x20));
+  // Bytes past ASCII compare as negative and so are neither digits nor letters.
+  const __m128i isDigit = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('0' - 1)),
+                                        _mm_cmplt_epi8(v, _mm_set1_epi8('9' + 1)));
+  const __m128i isLetter = _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)),
+                                         _mm_cmplt_epi8(lower, _mm_set1_epi8('f' + 1)));
+  if (_mm_movemask_epi8(_mm_or_si128(isDigit, isLetter)) != 0xFFFF) return false;
+  const __m128i nibbles =
+      _mm_or_si128(_mm_and_si128(isDigit, _mm_sub_epi8(v, _mm_set1_epi8('0'))),
+                   _mm_andnot_si128(isDigit, _mm_sub_epi8(lower, _mm_set1_epi8('a' - 10))));
+  out = _mm_maddubs_epi16(nibbles, _mm_set1_epi16(0x0110));
+  return true;
+}
+
+__attribute__((target("ssse3"))) bool parseDigitsSSSE3(const char* text, std::uint8_t* out) {
+  const auto load = [](const char* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  };
+  const __m128i a = load(text);       // characters 0-15
+  const __m128i b = load(text + 16);  // 16-31
+  const __m128i c = load(text + 20);  // 20-35
+  // Digits 0-15 are characters 0-7, 9-12, 14-17; digits 16-31 are 19-22, 24-35. A lane index
+  // of -1 gives zero, so each half is the union of two shuffles.
+  const __m128i first = _mm_or_si128(
+      _mm_shuffle_epi8(a, _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 12, 14, 15, -1, -1)),
+      _mm_shuffle_epi8(
+          b, _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 1)));
+  const __m128i second = _mm_or_si128(
+      _mm_shuffle_epi8(b, _mm_setr_epi8(3, 4, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15, -1, -1, -1, -1)),
+      _mm_shuffle_epi8(
+          c, _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 12, 13, 14, 15)));
+  __m128i high, low;
+  if (!pairedDigits(first, high) || !pairedDigits(second, low)) return false;
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(high, low));
+  return true;
+}
+
+bool hasSSSE3() {
+  static const bool has = __builtin_cpu_supports("ssse3");
+  return has;
+}
+#endif
+
 std::optional<UUID> UUID::parse(std::string_view text) {
+#if defined(TARNIX_UUID_SSSE3)
+  if (hasSSSE3()) {
+    if (text.size() != 36 || text[8] != '-' || text[13] != '-' || text[18] != '-' ||
+        text[23] != '-') {
+      return std::nullopt;
+    }
+    Bytes bytes;
+    if (!parseDigitsSSSE3(text.data(), bytes.data())) return std::nullopt;
+    return UUID(bytes);
+  }
+#endif
+  return detail::parseUUIDWithoutSSSE3(text);
+}
+
+std::optional<UUID> detail::parseUUIDWithoutSSSE3(std::string_view text) {
+  using Bytes = UUID::Bytes;
   if (text.size() != 36 || text[8] != '-' || text[13] != '-' || text[18] != '-' ||
       text[23] != '-') {
     return std::nullopt;
   }
+  Bytes bytes;
   // The 32 digits without their hyphens: 0-7, 9-12, 14-17, 19-22 and 24-35.
   char digits[32];
   std::memcpy(digits, text.data(), 8);
@@ -66,7 +137,6 @@ std::optional<UUID> UUID::parse(std::string_view text) {
   std::memcpy(digits + 12, text.data() + 14, 4);
   std::memcpy(digits + 16, text.data() + 19, 4);
   std::memcpy(digits + 20, text.data() + 24, 12);
-  Bytes bytes;
 #if defined(__SSE2__)
   // Sixteen digits per step: checked, turned into values and paired into bytes in one go.
   const auto half = [](const char* p, __m128i& out) {

@@ -100,6 +100,29 @@ TEST(DateParse, RejectedFormsSayWhy) {
   }
 }
 
+// The writer's form ("YYYY-MM-DDTHH:MM:SSZ") has a reader of its own; with any byte at any of
+// its positions it must agree with the general reader, which the same text with a fraction of
+// ".0" goes to.
+TEST(DateParse, WritersFormAgreesWithTheGeneralReader) {
+  for (const std::string base : {"2026-12-16T02:45:12Z", "2000-02-29T23:59:59Z"}) {
+    for (std::size_t position = 0; position < base.size(); ++position) {
+      for (int byte = 0; byte < 256; ++byte) {
+        std::string text = base;
+        text[position] = static_cast<char>(byte);
+        if (text.back() != 'Z') continue;  // no longer the writer's form
+        std::string general = text;
+        general.insert(19, ".0");
+        const auto quick = parseRFC3339(text);
+        const auto full = parseRFC3339(general);
+        ASSERT_EQ(quick.hasValue(), full.hasValue()) << text;
+        if (quick.hasValue()) {
+          ASSERT_EQ(*quick, *full) << text;
+        }
+      }
+    }
+  }
+}
+
 TEST(DateParse, NulInsideTheTextRejects) {
   using namespace std::string_view_literals;
   EXPECT_FALSE(parseRFC3339("2026-12-16T02:45:12Z\0"sv).hasValue());

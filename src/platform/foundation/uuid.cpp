@@ -1,6 +1,8 @@
 // UUIDs and their canonical RFC 4122 text.
 #include "platform/foundation/uuid.hpp"
 
+#include "platform/foundation/processor.hpp"
+
 #include <array>
 #include <bit>
 #include <cstring>
@@ -8,7 +10,7 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__)
+#if defined(TARNIX_HAS_SSSE3_PATHS)
 #include <tmmintrin.h>
 #endif
 
@@ -57,13 +59,12 @@ bool hexWord(const char* text, std::uint32_t& out) {
 
 }  // namespace
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define TARNIX_UUID_SSSE3 1
-// With SSSE3 (every x86-64 processor of the last fifteen years has it, but the baseline build
-// may not assume it) the digits are gathered from the text in registers: two byte shuffles per
-// sixteen digits, then one multiply-add pairs them into bytes. Ids are read for every row of
-// every document. `text` holds 36 characters with their hyphens already checked.
-// Sixteen digits checked and paired into bytes, each 16-bit lane the first digit * 16 + second.
+#if defined(TARNIX_HAS_SSSE3_PATHS)
+// With SSSE3 (which the baseline build may not assume) the digits are gathered from the text in
+// registers: two byte shuffles per sixteen digits, then one multiply-add pairs them into bytes. Ids
+// are read for every row of every document. `text` holds 36 characters with their hyphens already
+// checked. Sixteen digits checked and paired into bytes, each 16-bit lane the first digit * 16 +
+// second.
 __attribute__((target("ssse3"))) inline bool pairedDigits(__m128i v, __m128i& out) {
   const __m128i lower = _mm_or_si128(v, _mm_set1_epi8(0x20));
   // Bytes past ASCII compare as negative and so are neither digits nor letters.
@@ -102,15 +103,11 @@ __attribute__((target("ssse3"))) bool parseDigitsSSSE3(const char* text, std::ui
   return true;
 }
 
-bool hasSSSE3() {
-  static const bool has = __builtin_cpu_supports("ssse3");
-  return has;
-}
 #endif
 
 std::optional<UUID> UUID::parse(std::string_view text) {
-#if defined(TARNIX_UUID_SSSE3)
-  if (hasSSSE3()) {
+#if defined(TARNIX_HAS_SSSE3_PATHS)
+  if (processorHasSSSE3()) {
     if (text.size() != 36 || text[8] != '-' || text[13] != '-' || text[18] != '-' ||
         text[23] != '-') {
       return std::nullopt;

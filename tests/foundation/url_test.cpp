@@ -123,8 +123,18 @@ TEST(URLParse, AgreesWithTheFullParseOnRandomTexts) {
   int accepted = 0;
   for (int n = 0; n < 40'000; ++n) {
     std::string text(prefixes[next() % std::size(prefixes)]);
-    const std::size_t length = next() % 12;
-    for (std::size_t i = 0; i < length; ++i) text += alphabet[next() % alphabet.size()];
+    if (n % 2 == 0) {
+      const std::size_t length = next() % 12;
+      for (std::size_t i = 0; i < length; ++i) text += alphabet[next() % alphabet.size()];
+    } else {
+      // Long runs of the bytes paths hold most, now and then another: the scan takes such runs
+      // sixteen bytes at a time.
+      constexpr std::string_view common = "aZ09-./_";
+      const std::size_t length = next() % 64;
+      for (std::size_t i = 0; i < length; ++i) {
+        text += next() % 24 == 0 ? alphabet[next() % alphabet.size()] : common[next() % 8];
+      }
+    }
     const bool expected = !text.empty() && URL::parsesAsReference(text);
     EXPECT_EQ(URL::parse(text).has_value(), expected) << text;
     accepted += expected ? 1 : 0;

@@ -13,6 +13,8 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <tuple>
+#include <type_traits>
 #include <utility>
 
 #include "model/coding_key_texts.hpp"
@@ -849,7 +851,7 @@ class QuickReader {
   /// Reads over a tree whose strings live in `texts`' buffer: the records point into it.
   explicit QuickReader(SharedTexts texts) : texts_(std::move(texts)) {}
 
-  std::optional<TarnixWidgetSnapshot> read(dom::element root) {
+  [[gnu::flatten]] std::optional<TarnixWidgetSnapshot> read(dom::element root) {
     dom::object object;
     if (root.get_object().get(object)) return std::nullopt;
     std::int64_t schemaVersion = 0;
@@ -860,7 +862,7 @@ class QuickReader {
     std::optional<std::string_view> latestMemorySummary;
     std::optional<TarnixWidgetPrivacySettings> privacy;
     static constexpr const auto& kKeys = detail::kSnapshotKeys;
-    const bool ok = fields(object, kKeys, 1u << 5, [&](std::size_t index, dom::element value) {
+    const bool ok = fields<kKeys>(object, 1u << 5, [&](std::size_t index, dom::element value) {
       switch (index) {
         case 0:
           return integer(value, schemaVersion);
@@ -887,15 +889,27 @@ class QuickReader {
   }
 
  private:
+  // Which of `Keys` the key is (their count when none): each comparison against a key text
+  // known when compiled, so that it is a few word comparisons rather than a call.
+  template <const auto& Keys, std::size_t... I>
+  static std::size_t keyIndex(std::string_view key, std::index_sequence<I...>) {
+    std::size_t index = sizeof...(I);
+    static_cast<void>(((key.size() == Keys[I].size() &&
+                                __builtin_memcmp(key.data(), Keys[I].data(), Keys[I].size()) == 0
+                            ? (index = I, true)
+                            : false) ||
+                       ...));
+    return index;
+  }
+
   // Every required key present once and not null, no known key twice; `convert` is called for
   // each known key whose value is not null.
-  template <std::size_t N, class Convert>
-  static bool fields(dom::object object, const std::array<std::string_view, N>& keys,
-                     std::uint32_t optionalFields, Convert&& convert) {
+  template <const auto& Keys, class Convert>
+  static bool fields(dom::object object, std::uint32_t optionalFields, Convert&& convert) {
+    constexpr std::size_t N = std::tuple_size_v<std::remove_cvref_t<decltype(Keys)>>;
     std::uint32_t seen = 0;
     for (const dom::key_value_pair field : object) {
-      std::size_t index = 0;
-      while (index < N && keys[index] != field.key) ++index;
+      const std::size_t index = keyIndex<Keys>(field.key, std::make_index_sequence<N>());
       if (index == N) continue;
       const std::uint32_t bit = 1u << index;
       if (seen & bit) return false;
@@ -980,7 +994,7 @@ class QuickReader {
     std::optional<UUID> id;
     std::optional<std::string_view> title, status, caption;
     std::optional<Date> updatedAt;
-    const bool ok = fields(object, kKeys, 1u << 3, [&](std::size_t index, dom::element v) {
+    const bool ok = fields<kKeys>(object, 1u << 3, [&](std::size_t index, dom::element v) {
       switch (index) {
         case 0:
           return uuid(v, id);
@@ -1006,8 +1020,9 @@ class QuickReader {
     if (value.get_object().get(object)) return false;
     static constexpr const auto& kKeys = detail::kTodayStatsKeys;
     std::array<std::int64_t, 5> counters{};
-    if (!fields(object, kKeys, 0,
-                [&](std::size_t index, dom::element v) { return integer(v, counters[index]); })) {
+    if (!fields<kKeys>(object, 0, [&](std::size_t index, dom::element v) {
+          return integer(v, counters[index]);
+        })) {
       return false;
     }
     out.emplace(counters[0], counters[1], counters[2], counters[3], counters[4]);
@@ -1024,7 +1039,7 @@ class QuickReader {
     std::optional<Date> createdAt;
     std::optional<URL> deepLink;
     const bool ok =
-        fields(object, kKeys, (1u << 3) | (1u << 5), [&](std::size_t index, dom::element v) {
+        fields<kKeys>(object, (1u << 3) | (1u << 5), [&](std::size_t index, dom::element v) {
           switch (index) {
             case 0:
               return uuid(v, id);
@@ -1052,8 +1067,9 @@ class QuickReader {
     if (value.get_object().get(object)) return false;
     static constexpr const auto& kKeys = detail::kPrivacyKeys;
     std::array<bool, 4> values{};
-    if (!fields(object, kKeys, 0,
-                [&](std::size_t index, dom::element v) { return boolean(v, values[index]); })) {
+    if (!fields<kKeys>(object, 0, [&](std::size_t index, dom::element v) {
+          return boolean(v, values[index]);
+        })) {
       return false;
     }
     out.emplace(values[0], values[1], values[2], values[3]);

@@ -11,7 +11,12 @@ namespace platform::foundation {
 #if defined(TARNIX_HAS_SSSE3_PATHS)
 /// Whether the processor has SSSE3 (every x86-64 processor of the last fifteen years does).
 inline bool processorHasSSSE3() {
-  static const bool has = __builtin_cpu_supports("ssse3");
+  // The processor's features are read here, so that a call from a static initialiser that runs
+  // before the runtime's own does not see them unread.
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3") != 0;
+  }();
   return has;
 }
 #endif

@@ -22,9 +22,27 @@ constexpr bool isHyphenPosition(std::size_t i) {
   return i == 8 || i == 13 || i == 18 || i == 23;
 }
 
-}  // namespace
+/// 36 characters with the hyphens in place; the digits are for the readers below to check.
+bool hasCanonicalShape(std::string_view text) {
+  return text.size() == 36 && text[8] == '-' && text[13] == '-' && text[18] == '-' &&
+         text[23] == '-';
+}
 
-namespace {
+#if defined(__SSE2__)
+// Sixteen characters checked as hexadecimal digits (either case) and turned into their values.
+inline bool hexDigitValues(__m128i v, __m128i& values) {
+  const __m128i lower = _mm_or_si128(v, _mm_set1_epi8(0x20));
+  // Bytes past ASCII compare as negative and so are neither digits nor letters.
+  const __m128i isDigit = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('0' - 1)),
+                                        _mm_cmplt_epi8(v, _mm_set1_epi8('9' + 1)));
+  const __m128i isLetter = _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)),
+                                         _mm_cmplt_epi8(lower, _mm_set1_epi8('f' + 1)));
+  if (_mm_movemask_epi8(_mm_or_si128(isDigit, isLetter)) != 0xFFFF) return false;
+  values = _mm_or_si128(_mm_and_si128(isDigit, _mm_sub_epi8(v, _mm_set1_epi8('0'))),
+                        _mm_andnot_si128(isDigit, _mm_sub_epi8(lower, _mm_set1_epi8('a' - 10))));
+  return true;
+}
+#endif
 
 #if !defined(__SSE2__)
 // Eight hexadecimal digits at once: each byte is checked and turned into its value in parallel
@@ -57,29 +75,18 @@ bool hexWord(const char* text, std::uint32_t& out) {
 
 #endif
 
-}  // namespace
-
 #if defined(TARNIX_HAS_SSSE3_PATHS)
-// With SSSE3 (which the baseline build may not assume) the digits are gathered from the text in
-// registers: two byte shuffles per sixteen digits, then one multiply-add pairs them into bytes. Ids
-// are read for every row of every document. `text` holds 36 characters with their hyphens already
-// checked. Sixteen digits checked and paired into bytes, each 16-bit lane the first digit * 16 +
-// second.
+// Sixteen digits checked and paired into bytes: each 16-bit lane the first digit * 16 + second.
 __attribute__((target("ssse3"))) inline bool pairedDigits(__m128i v, __m128i& out) {
-  const __m128i lower = _mm_or_si128(v, _mm_set1_epi8(0x20));
-  // Bytes past ASCII compare as negative and so are neither digits nor letters.
-  const __m128i isDigit = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('0' - 1)),
-                                        _mm_cmplt_epi8(v, _mm_set1_epi8('9' + 1)));
-  const __m128i isLetter = _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)),
-                                         _mm_cmplt_epi8(lower, _mm_set1_epi8('f' + 1)));
-  if (_mm_movemask_epi8(_mm_or_si128(isDigit, isLetter)) != 0xFFFF) return false;
-  const __m128i nibbles =
-      _mm_or_si128(_mm_and_si128(isDigit, _mm_sub_epi8(v, _mm_set1_epi8('0'))),
-                   _mm_andnot_si128(isDigit, _mm_sub_epi8(lower, _mm_set1_epi8('a' - 10))));
-  out = _mm_maddubs_epi16(nibbles, _mm_set1_epi16(0x0110));
+  __m128i values;
+  if (!hexDigitValues(v, values)) return false;
+  out = _mm_maddubs_epi16(values, _mm_set1_epi16(0x0110));
   return true;
 }
 
+// With SSSE3 (which the baseline build may not assume) the digits are gathered from the text in
+// registers: two byte shuffles per sixteen digits, then one multiply-add pairs them into bytes.
+// Ids are read for every row of every document. `text` has the canonical shape.
 __attribute__((target("ssse3"))) bool parseDigitsSSSE3(const char* text, std::uint8_t* out) {
   const auto load = [](const char* p) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -105,13 +112,12 @@ __attribute__((target("ssse3"))) bool parseDigitsSSSE3(const char* text, std::ui
 
 #endif
 
+}  // namespace
+
 std::optional<UUID> UUID::parse(std::string_view text) {
 #if defined(TARNIX_HAS_SSSE3_PATHS)
   if (processorHasSSSE3()) {
-    if (text.size() != 36 || text[8] != '-' || text[13] != '-' || text[18] != '-' ||
-        text[23] != '-') {
-      return std::nullopt;
-    }
+    if (!hasCanonicalShape(text)) return std::nullopt;
     Bytes bytes;
     if (!parseDigitsSSSE3(text.data(), bytes.data())) return std::nullopt;
     return UUID(bytes);
@@ -121,12 +127,8 @@ std::optional<UUID> UUID::parse(std::string_view text) {
 }
 
 std::optional<UUID> detail::parseUUIDWithoutSSSE3(std::string_view text) {
-  using Bytes = UUID::Bytes;
-  if (text.size() != 36 || text[8] != '-' || text[13] != '-' || text[18] != '-' ||
-      text[23] != '-') {
-    return std::nullopt;
-  }
-  Bytes bytes;
+  if (!hasCanonicalShape(text)) return std::nullopt;
+  UUID::Bytes bytes;
   // The 32 digits without their hyphens: 0-7, 9-12, 14-17, 19-22 and 24-35.
   char digits[32];
   std::memcpy(digits, text.data(), 8);
@@ -137,17 +139,10 @@ std::optional<UUID> detail::parseUUIDWithoutSSSE3(std::string_view text) {
 #if defined(__SSE2__)
   // Sixteen digits per step: checked, turned into values and paired into bytes in one go.
   const auto half = [](const char* p, __m128i& out) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i lower = _mm_or_si128(v, _mm_set1_epi8(0x20));
-    // Bytes past ASCII compare as negative and so are neither digits nor letters.
-    const __m128i isDigit = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('0' - 1)),
-                                          _mm_cmplt_epi8(v, _mm_set1_epi8('9' + 1)));
-    const __m128i isLetter = _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)),
-                                           _mm_cmplt_epi8(lower, _mm_set1_epi8('f' + 1)));
-    if (_mm_movemask_epi8(_mm_or_si128(isDigit, isLetter)) != 0xFFFF) return false;
-    const __m128i values =
-        _mm_or_si128(_mm_and_si128(isDigit, _mm_sub_epi8(v, _mm_set1_epi8('0'))),
-                     _mm_andnot_si128(isDigit, _mm_sub_epi8(lower, _mm_set1_epi8('a' - 10))));
+    __m128i values;
+    if (!hexDigitValues(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), values)) {
+      return false;
+    }
     // Each 16-bit lane holds a pair, first digit in its low byte: first * 16 + second.
     out = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(values, _mm_set1_epi16(0x00FF)), 4),
                        _mm_srli_epi16(values, 8));

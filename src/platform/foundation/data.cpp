@@ -6,11 +6,6 @@
 
 namespace platform::foundation {
 
-Data Data::withCount(std::size_t count) {
-  // make_shared_for_overwrite would leave the padding uninitialised; it must read as zeros.
-  return Data(std::shared_ptr<std::uint8_t[]>(new std::uint8_t[count + kPadding]()), count);
-}
-
 Data Data::forOverwrite(std::size_t count) {
   // One allocation for the bytes and their count of owners.
   std::shared_ptr<std::uint8_t[]> storage =

@@ -26,8 +26,6 @@ class Data {
 
   Data() : Data(std::string_view{}) {}
   explicit Data(std::string_view bytes);
-  /// A zero-filled buffer of `count` bytes, to be filled by `mutableBytes()` before it is shared.
-  static Data withCount(std::size_t count);
 
   /// Reads the whole file named by a file URL in one go.
   static Result<Data, ReadError> contentsOf(const URL& url,

@@ -128,16 +128,10 @@ Result<Data, Data::ReadError> Data::contentsOf(const URL& url, ReadingOptions) {
   const auto size = std::max(static_cast<std::size_t>(status.st_size), kFirstRead);
   Data data = Data::forOverwrite(size + 1);
   std::memcpy(data.mutableBytes(), head.bytes(), kFirstRead);
-  std::size_t done = kFirstRead;
-  while (done <= size) {
-    ssize_t more = ::read(file.get(), data.mutableBytes() + done, size + 1 - done);
-    if (more < 0) {
-      if (errno == EINTR) continue;
-      return readError(*path, systemReason(errno));
-    }
-    if (more == 0) break;
-    done += static_cast<std::size_t>(more);
-  }
+  const ssize_t rest =
+      readFully(file.get(), data.mutableBytes() + kFirstRead, size + 1 - kFirstRead);
+  if (rest < 0) return readError(*path, systemReason(errno));
+  const std::size_t done = kFirstRead + static_cast<std::size_t>(rest);
   data.truncate(done);
   if (done <= size) return data;
   return readGrowing(file.get(), *path, data);

@@ -441,6 +441,12 @@ std::string encodePNG(const RenderedImage& image) {
   return out;
 }
 
+void drawWidget(cairo_t* cr, const WidgetLayout& layout, const RenderOptions& options) {
+  cairo_save(cr);
+  draw(cr, nullptr, layout, options);
+  cairo_restore(cr);
+}
+
 std::string renderPNG(const WidgetLayout& layout, const RenderOptions& options) {
   return encodePNG(renderImage(layout, options));
 }

@@ -8,6 +8,9 @@
 
 #include "platform/ui/widget_layout.hpp"
 
+// Only the renderer includes cairo; a host that draws into its own context passes it through.
+using cairo_t = struct _cairo;
+
 namespace platform::ui {
 
 struct RenderOptions {
@@ -39,6 +42,11 @@ class RenderedImage {
 RenderedImage renderImage(const WidgetLayout& layout, const RenderOptions& options);
 /// PNG bytes of an image: 8-bit RGBA, fast zlib level and no row filter.
 std::string encodePNG(const RenderedImage& image);
+
+/// Draws `layout` into a context that a host window owns, at `options.scale` pixels per point
+/// from the context's current origin, clipped to the widget's rounded rectangle: the pixels
+/// equal those of `renderImage`, up to antialiasing of the clipped edge.
+void drawWidget(cairo_t* cr, const WidgetLayout& layout, const RenderOptions& options);
 
 std::string renderPNG(const WidgetLayout& layout, const RenderOptions& options);
 /// SVG text of the widget, sized in pixels at `options.scale`.

@@ -1,7 +1,13 @@
 // Reading the bundle, asking for timelines and laying out entries, as the platform's host does.
 #include "host/catalogue.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -84,12 +90,31 @@ void makeDirectories(const std::string& path) {
 }
 
 void writeFile(const std::string& path, std::string_view bytes) {
-  const auto parent = std::filesystem::path(path).parent_path();
+  const std::filesystem::path target(path);
+  const auto parent = target.parent_path();
   if (!parent.empty()) makeDirectories(parent.string());
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  file.close();
-  if (!file) throw UsageError{"cannot write " + path};
+  // Written beside its final name and renamed into place, so that a reader (a page, a desktop
+  // picture, the next redraw's reader) sees the old image or the new one, never half of one.
+  std::string hidden(".");
+  hidden += target.filename().string();
+  hidden += ".XXXXXX";
+  std::string temporary = (parent / hidden).string();
+  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) throw UsageError{"cannot write " + path + ": " + std::strerror(errno)};
+  bool written = ::fchmod(fd, 0644) == 0;
+  for (std::size_t done = 0; written && done < bytes.size();) {
+    const auto count = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (count < 0 && errno == EINTR) continue;
+    written = count > 0;
+    if (written) done += static_cast<std::size_t>(count);
+  }
+  const int error = written ? 0 : errno;
+  if (::close(fd) != 0 && written) written = false;
+  if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
+    const int cause = error != 0 ? error : errno;
+    ::unlink(temporary.c_str());
+    throw UsageError{"cannot write " + path + ": " + std::strerror(cause)};
+  }
 }
 
 }  // namespace host

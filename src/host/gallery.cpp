@@ -44,6 +44,19 @@ std::string px(double value) {
   return buffer;
 }
 
+// The schemes a click on the page may follow: the application's own links and the ordinary web
+// and mail ones. An item's link comes from the document, so anything else (a `javascript:` or
+// `data:` URL, say) would run or show what the document's writer chose inside the page.
+bool clickable(const platform::foundation::URL& url) {
+  const std::string scheme = url.scheme();
+  return scheme == "tarnix" || scheme == "http" || scheme == "https" || scheme == "mailto";
+}
+
+std::string area(const platform::ui::Rect& frame) {
+  return "left:" + px(frame.x) + "px;top:" + px(frame.y) + "px;width:" + px(frame.width) +
+         "px;height:" + px(frame.height) + "px";
+}
+
 constexpr std::string_view kStyle = R"(
 body { margin: 0; padding: 32px; background: #1c1c1e; color: #f2f2f7;
        font-family: Inter, system-ui, sans-serif; }
@@ -58,6 +71,8 @@ figcaption { font-size: 12px; color: #8e8e93; margin-top: 6px; }
 .widget img { display: block; width: 100%; height: 100%; }
 .widget a { position: absolute; display: block; }
 .widget a.row:hover { background: rgba(255, 255, 255, 0.06); }
+.widget .inert { position: absolute; display: block; overflow: hidden; color: transparent;
+                 font-size: 1px; cursor: default; }
 )";
 
 }  // namespace
@@ -106,10 +121,14 @@ int runGallery(const Catalogue& catalogue, const GalleryOptions& options, std::o
       }
       for (const auto& node : layout.nodes) {
         if (node.type != platform::ui::DrawnNode::Type::link || !node.url) continue;
-        page += "<a class=\"row\" href=\"" + html(node.url->absoluteString()) +
-                "\" style=\"left:" + px(node.frame.x) + "px;top:" + px(node.frame.y) +
-                "px;width:" + px(node.frame.width) + "px;height:" + px(node.frame.height) +
-                "px\"></a>\n";
+        const std::string url = html(node.url->absoluteString());
+        if (clickable(*node.url)) {
+          page += "<a class=\"row\" href=\"" + url + "\" style=\"" + area(node.frame) + "\"></a>\n";
+        } else {
+          // The row stays as drawn and says where it points, but the page does not follow it.
+          page += "<span class=\"row inert\" title=\"" + url + "\" style=\"" + area(node.frame) +
+                  "\">" + url + "</span>\n";
+        }
       }
       page += "</div>\n<figcaption>" + familyName + "</figcaption>\n</figure>\n";
     }

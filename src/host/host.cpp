@@ -3,10 +3,13 @@
 
 #include <malloc.h>
 
+#include <charconv>
 #include <clocale>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <sstream>
 
 #include <CLI/CLI.hpp>
@@ -32,6 +35,36 @@ std::string localeDirectory() {
   return TARNIX_BUILD_LOCALEDIR;
 }
 
+// A number in [min, max]. CLI11's own range check lets "nan" through, since every comparison
+// with it is false, and a NaN scale or clock rate makes no picture anyone can use.
+CLI::Validator finiteRange(double min, double max) {
+  return CLI::Validator(
+      [min, max](std::string& text) -> std::string {
+        double value = 0;
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value) ||
+            value < min || value > max) {
+          std::ostringstream message;
+          message << "takes a number from " << min << " to " << max << ", not \"" << text << "\"";
+          return message.str();
+        }
+        return {};
+      },
+      "", "FINITE");
+}
+
+// A count as the user wrote it: whole decimal digits that fit a 64-bit counter. CLI11 would
+// otherwise take a number too large for it as some other number.
+std::optional<std::int64_t> parseCount(const std::string& text, const std::string& option) {
+  std::int64_t value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value < 0) {
+    throw UsageError{option + " takes a whole number from 0 to 9223372036854775807, not \"" + text +
+                     "\""};
+  }
+  return value;
+}
+
 void setUpLocalization() {
   std::setlocale(LC_ALL, "");
   // Numbers and JSON are written the same whatever the user's locale.
@@ -47,8 +80,9 @@ int run(const platform::widgetkit::HostBundle& bundle, const std::vector<std::st
   app.require_subcommand(1);
   app.fallthrough();
   std::string containers;
-  app.add_option("--containers", containers,
-                 "The group-containers root (default: $XDG_DATA_HOME/group-containers)");
+  auto* containersOption =
+      app.add_option("--containers", containers,
+                     "The group-containers root (default: $XDG_DATA_HOME/group-containers)");
 
   CheckOptions check;
   auto* checkCommand = app.add_subcommand(
@@ -71,7 +105,7 @@ int run(const platform::widgetkit::HostBundle& bundle, const std::vector<std::st
   renderCommand->add_option("--out", render.outDirectory, "Directory to write into")
       ->capture_default_str();
   renderCommand->add_option("--scale", render.scale, "Pixels per point")
-      ->check(CLI::Range(0.25, 8.0))
+      ->check(finiteRange(0.25, 8.0))
       ->capture_default_str();
   renderCommand->add_option("--appearance", render.appearance, "dark or light")
       ->check(CLI::IsMember({"dark", "light"}))
@@ -100,11 +134,12 @@ int run(const platform::widgetkit::HostBundle& bundle, const std::vector<std::st
       "watch", "Run like the widget host: reload on each reload date and document change");
   watchCommand->add_option("--out", watch.outDirectory, "Directory to render into")
       ->capture_default_str();
-  watchCommand
-      ->add_option("--max-reloads", watch.maxReloads, "Stop after N reloads following the start")
-      ->check(CLI::NonNegativeNumber);
+  std::string maxReloads;
+  watchCommand->add_option("--max-reloads", maxReloads, "Stop after N reloads following the start");
   // Only for tests: runs the host's clock faster, so a reload date comes round in moments.
-  watchCommand->add_option("--clock-rate", watch.clockRate)->group("")->check(CLI::Range(1.0, 1e7));
+  watchCommand->add_option("--clock-rate", watch.clockRate)
+      ->group("")
+      ->check(finiteRange(1.0, 1e7));
 
   std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
   try {
@@ -121,12 +156,17 @@ int run(const platform::widgetkit::HostBundle& bundle, const std::vector<std::st
     return 2;
   }
 
-  if (!containers.empty()) {
-    platform::foundation::FileManager::setDefaultContainersRoot(containers);
-  }
   setUpLocalization();
 
   try {
+    if (containersOption->count() > 0) {
+      // An empty root would quietly mean the default one: say so instead.
+      if (containers.empty()) throw UsageError{"--containers takes a directory, not \"\""};
+      platform::foundation::FileManager::setDefaultContainersRoot(containers);
+    }
+    if (!maxReloads.empty() || watchCommand->count("--max-reloads") > 0) {
+      watch.maxReloads = parseCount(maxReloads, "--max-reloads");
+    }
     if (checkCommand->parsed()) return runCheck(check, out, err);
     const Catalogue catalogue(bundle);
     if (timelineCommand->parsed()) {

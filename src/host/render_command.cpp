@@ -1,6 +1,7 @@
 // `render`, `layout` and `tap`: draw widgets to files, show how one is laid out, and say what
 // a tap on it opens.
 #include <charconv>
+#include <cmath>
 #include <ostream>
 
 #include "host/commands.hpp"
@@ -23,7 +24,9 @@ std::string number(double value) {
 double parseCoordinate(std::string_view text, const std::string& whole) {
   double value = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size() || text.empty()) {
+  // "nan" and "inf" parse as numbers but name no point of the widget.
+  if (ec != std::errc() || end != text.data() + text.size() || text.empty() ||
+      !std::isfinite(value)) {
     throw UsageError{"--at takes X,Y in points, not \"" + whole + "\""};
   }
   return value;

@@ -1,6 +1,7 @@
 // `watch`: the host loop. Every widget is drawn at start; a widget's provider is asked again
 // when its timeline's reload date passes, and every widget's as soon as the document in the
 // group container changes, which is how the host application asks the host to reload here.
+#include <malloc.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/inotify.h>
@@ -89,7 +90,11 @@ class Watcher {
     makeDirectories(options_.outDirectory);
     watchDirectory();
 
-    for (auto& watched : widgets_) reload(watched, "start");
+    for (auto& watched : widgets_) {
+      if (signalled(signalFd.fd)) return 0;
+      reload(watched, "start");
+    }
+    ::malloc_trim(0);
     if (done()) return 0;
 
     for (;;) {
@@ -121,14 +126,24 @@ class Watcher {
       if (watch_ < 0 && watchDirectory()) changed = true;
       if (changed) {
         for (auto& watched : widgets_) {
+          // A signal that came during the redraw ends the host before the next widget.
+          if (signalled(signalFd.fd)) return 0;
           reload(watched, "document changed");
           if (done()) return 0;
         }
+        // What the redraw held (a long document's texts, its images) goes back to the system
+        // rather than staying resident until the next change.
+        ::malloc_trim(0);
       }
     }
   }
 
  private:
+  static bool signalled(int fd) {
+    pollfd pending{fd, POLLIN, 0};
+    return ::poll(&pending, 1, 0) > 0 && (pending.revents & POLLIN);
+  }
+
   bool watchDirectory() {
     if (directory_.empty() || watch_ >= 0) return false;
     watch_ = ::inotify_add_watch(inotify_, directory_.c_str(),
@@ -144,17 +159,13 @@ class Watcher {
     for (;;) {
       const auto count = ::read(inotify_, buffer, sizeof buffer);
       if (count <= 0) break;
-      for (char* at = buffer; at < buffer + count;) {
-        const auto* event = reinterpret_cast<const inotify_event*>(at);
-        if (event->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) {
-          if (watch_ >= 0) ::inotify_rm_watch(inotify_, watch_);
-          watch_ = -1;
-          changed = true;
-        } else if (event->len > 0 && name_ == event->name) {
-          changed = true;
-        }
-        at += sizeof(inotify_event) + event->len;
+      const auto events =
+          readDocumentEvents(std::string_view(buffer, static_cast<std::size_t>(count)), name_);
+      if (events.directoryLost) {
+        if (watch_ >= 0) ::inotify_rm_watch(inotify_, watch_);
+        watch_ = -1;
       }
+      changed = changed || events.changed;
     }
     return changed;
   }
@@ -196,6 +207,31 @@ class Watcher {
 };
 
 }  // namespace
+
+DocumentEvents readDocumentEvents(std::string_view events, std::string_view name) {
+  DocumentEvents answer;
+  for (std::size_t at = 0; at + sizeof(inotify_event) <= events.size();) {
+    inotify_event event;
+    std::memcpy(&event, events.data() + at, sizeof event);
+    const std::string_view eventName =
+        event.len > 0
+            ? std::string_view(events.data() + at + sizeof event,
+                               std::min<std::size_t>(event.len, events.size() - at - sizeof event))
+            : std::string_view();
+    if (event.mask & IN_Q_OVERFLOW) {
+      // Events were dropped, the document's among them perhaps: take it as changed rather than
+      // leave the widgets stale until their reload date.
+      answer.changed = true;
+    } else if (event.mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) {
+      answer.directoryLost = true;
+      answer.changed = true;
+    } else if (eventName.substr(0, eventName.find('\0')) == name) {
+      answer.changed = true;
+    }
+    at += sizeof event + event.len;
+  }
+  return answer;
+}
 
 int runWatch(const Catalogue& catalogue, const WatchOptions& options, std::ostream& out,
              std::ostream& err) {

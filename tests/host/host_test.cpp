@@ -1,6 +1,8 @@
 // The widget host as a user drives it: the commands, their answers and exit statuses, the
 // catalogue it reads from the bundle, taps, and the watch loop.
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -47,6 +49,14 @@ TEST(HostCommandLine, UsageErrorsExitTwoWithOneLine) {
       {"timeline", "--request", "preview"},
       {"check", "/nonexistent/widget-snapshot.json"},
       {"check", "/tmp"},
+      // Numbers that parse but mean nothing here.
+      {"render", "--scale", "nan", "--format", "svg"},
+      {"render", "--scale", "inf"},
+      {"tap", "--kind", "TarnixTodayStatsWidget", "--family", "small", "--at", "nan,nan"},
+      {"tap", "--kind", "TarnixTodayStatsWidget", "--family", "small", "--at", "10,inf"},
+      {"watch", "--max-reloads", "100000000000000000000000"},
+      {"watch", "--max-reloads", "1e23"},
+      {"watch", "--max-reloads", "-1"},
   };
   for (auto arguments : cases) {
     arguments.insert(arguments.begin(), {"--containers", containers.root()});
@@ -56,6 +66,12 @@ TEST(HostCommandLine, UsageErrorsExitTwoWithOneLine) {
     EXPECT_EQ(outcome.status, 2) << shown << outcome.err;
     EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << shown << outcome.err;
   }
+}
+
+TEST(HostCommandLine, EmptyContainersRootIsAUsageError) {
+  const auto outcome = run({"--containers", "", "gallery"});
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_EQ(outcome.err, "tarnix-widgets: --containers takes a directory, not \"\"\n");
 }
 
 TEST(HostCommandLine, EveryCommandHasHelp) {
@@ -317,6 +333,69 @@ TEST(HostRender, WritesOneFilePerWidgetAndFamily) {
   EXPECT_EQ(svg.out, out + "/TarnixTodayStatsWidget-medium.svg\n");
 }
 
+TEST(HostRender, ImagesAreRenamedIntoPlace) {
+  ScratchContainers containers;
+  containers.useExample();
+  const auto out = containers.root() + "/out";
+  const auto image = out + "/TarnixTodayStatsWidget-small.png";
+  const std::vector<std::string> arguments = {
+      "--containers", containers.root(), "render", "--kind", "TarnixTodayStatsWidget",
+      "--family",     "small",           "--out",  out};
+  ASSERT_EQ(run(arguments).status, 0);
+  // A reader that opened the first image keeps reading a whole image while the second is
+  // written: the new one arrives under a new inode instead of over the old bytes.
+  std::ifstream reader(image, std::ios::binary);
+  const auto before = std::filesystem::file_size(image);
+  struct stat first {};
+  ASSERT_EQ(::stat(image.c_str(), &first), 0);
+  ASSERT_EQ(run(arguments).status, 0);
+  struct stat second {};
+  ASSERT_EQ(::stat(image.c_str(), &second), 0);
+  EXPECT_NE(first.st_ino, second.st_ino);
+  EXPECT_EQ(second.st_mode & 0777, 0644u);
+  std::string held((std::istreambuf_iterator<char>(reader)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(held.size(), before);
+  // No temporary file is left beside the images.
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(out)) {
+    names.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(names, std::vector<std::string>{"TarnixTodayStatsWidget-small.png"});
+}
+
+TEST(HostGallery, OnlyKnownSchemesAreClickable) {
+  ScratchContainers containers;
+  auto text = exampleText();
+  // Point the example's first attention item at links the page must not follow.
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"javascript:alert(document.domain)", false},
+      {"JavaScript:alert(1)", false},
+      {"data:text/html,hi", false},
+      {"file:///etc/passwd", false},
+      {"tarnix://logs/42", true},
+      {"https://example.com/a?b=c", true},
+      {"http://example.com/", true},
+      {"mailto:ops@example.com", true},
+  };
+  const auto key = text.find("\"deepLink\"");
+  ASSERT_NE(key, std::string::npos);
+  const auto open = text.find('"', text.find(':', key) + 1);
+  const auto close = text.find('"', open + 1);
+  for (const auto& [url, clickable] : cases) {
+    containers.write(text.substr(0, open + 1) + url + text.substr(close));
+    const auto out = containers.root() + "/page";
+    ASSERT_EQ(run({"--containers", containers.root(), "gallery", "--out", out}).status, 0) << url;
+    std::ifstream file(out + "/index.html");
+    const std::string page((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
+    EXPECT_EQ(page.find("href=\"" + url + "\"") != std::string::npos, clickable) << url;
+    if (!clickable) {
+      EXPECT_NE(page.find("<span class=\"row inert\" title=\"" + url + "\""), std::string::npos)
+          << url;
+    }
+  }
+}
+
 TEST(HostLayout, PrintsTheWidgetsNodes) {
   ScratchContainers containers;
   containers.useExample();
@@ -368,6 +447,46 @@ TEST(HostWatch, ReloadsWhenTheReloadDatePasses) {
     EXPECT_NE(lines[i].find(": reload date, next reload"), std::string::npos) << lines[i];
   }
   EXPECT_EQ(watch.finish(std::chrono::seconds(10)).status, 0);
+}
+
+TEST(HostWatch, InotifyEventsThatConcernTheDocument) {
+  struct Event {
+    std::uint32_t mask;
+    std::string name;
+  };
+  struct Case {
+    std::vector<Event> events;
+    bool changed;
+    bool directoryLost;
+  };
+  const std::vector<Case> cases = {
+      {{{IN_CLOSE_WRITE, "widget-snapshot.json"}}, true, false},
+      {{{IN_MOVED_TO, "widget-snapshot.json"}}, true, false},
+      {{{IN_CLOSE_WRITE, "other.json"}, {IN_CREATE, "widget-snapshot.json.tmp"}}, false, false},
+      // An overflowed queue may have dropped the document's event.
+      {{{IN_Q_OVERFLOW, ""}}, true, false},
+      {{{IN_CLOSE_WRITE, "other.json"}, {IN_Q_OVERFLOW, ""}}, true, false},
+      {{{IN_DELETE_SELF, ""}, {IN_IGNORED, ""}}, true, true},
+  };
+  for (const auto& c : cases) {
+    std::string buffer;
+    for (const auto& e : c.events) {
+      // Names are padded with zeros to the event's length, as the kernel writes them.
+      const std::uint32_t length =
+          e.name.empty() ? 0 : static_cast<std::uint32_t>((e.name.size() + 16) / 16 * 16);
+      inotify_event event{};
+      event.wd = e.mask == IN_Q_OVERFLOW ? -1 : 1;
+      event.mask = e.mask;
+      event.len = length;
+      buffer.append(reinterpret_cast<const char*>(&event), sizeof event);
+      std::string name = e.name;
+      name.resize(length, '\0');
+      buffer += name;
+    }
+    const auto answer = host::readDocumentEvents(buffer, "widget-snapshot.json");
+    EXPECT_EQ(answer.changed, c.changed) << c.events.front().name << " " << c.events.front().mask;
+    EXPECT_EQ(answer.directoryLost, c.directoryLost) << c.events.front().mask;
+  }
 }
 
 TEST(HostWatch, EndsCleanlyOnTerminationSignals) {

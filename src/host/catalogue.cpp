@@ -18,7 +18,7 @@ using platform::widgetkit::HostTimeline;
 using platform::widgetkit::WidgetConfiguration;
 using platform::widgetkit::WidgetFamily;
 
-Catalogue::Catalogue(const platform::widgetkit::HostBundle& bundle) {
+Catalogue::Catalogue(const platform::widgetkit::HostBundle& bundle) : document_(bundle.document) {
   for (const auto& widget : bundle.body()) widgets_.push_back(widget.body());
 }
 

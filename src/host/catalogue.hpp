@@ -23,11 +23,14 @@ class Catalogue {
   explicit Catalogue(const platform::widgetkit::HostBundle& bundle);
 
   const std::vector<platform::widgetkit::WidgetConfiguration>& widgets() const { return widgets_; }
+  /// The extension's document services: its document's location and its check.
+  const platform::widgetkit::DocumentServices& document() const { return document_; }
   /// The configuration of `kind`; throws UsageError for a kind the bundle does not offer.
   const platform::widgetkit::WidgetConfiguration& widget(std::string_view kind) const;
 
  private:
   std::vector<platform::widgetkit::WidgetConfiguration> widgets_;
+  platform::widgetkit::DocumentServices document_;
 };
 
 /// A family by its command-line name; throws UsageError for any other name.

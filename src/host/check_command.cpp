@@ -6,11 +6,8 @@
 #include <iostream>
 
 #include "host/commands.hpp"
-#include "model/snapshot_codec.hpp"
 #include "platform/foundation/data.hpp"
 #include "platform/foundation/data_read.hpp"
-#include "platform/foundation/file_manager.hpp"
-#include "store/snapshot_loader.hpp"
 
 namespace host {
 
@@ -41,7 +38,10 @@ Data readFile(const platform::foundation::URL& url, const std::string& shownPath
 
 }  // namespace
 
-int runCheck(const CheckOptions& options, std::ostream& out, std::ostream& err) {
+int runCheck(const Catalogue& catalogue, const CheckOptions& options, std::ostream& out,
+             std::ostream& err) {
+  const auto& document = catalogue.document();
+  if (!document.check) throw UsageError{"the extension offers no document check"};
   Data bytes;
   if (options.file == "-") {
     bytes = readStandardInput();
@@ -49,18 +49,17 @@ int runCheck(const CheckOptions& options, std::ostream& out, std::ostream& err) 
     const auto path = std::filesystem::absolute(*options.file).string();
     bytes = readFile(platform::foundation::URL::fileURLWithPath(path, false), *options.file);
   } else {
-    const auto url = tarnix::TarnixWidgetSnapshotLoader::documentURL(
-        platform::foundation::FileManager::defaultManager());
+    const auto url = document.location ? document.location() : std::nullopt;
     if (!url) throw UsageError{"no group container: set XDG_DATA_HOME or HOME, or --containers"};
     bytes = readFile(*url, url->path().value_or(url->absoluteString()));
   }
 
-  const auto decoded = tarnix::decodeSnapshot(bytes);
-  if (!decoded) {
-    err << "rejected: " << decoded.error().description() << "\n";
+  const auto verdict = document.check(bytes);
+  if (!verdict.accepted) {
+    err << "rejected: " << verdict.text << "\n";
     return 1;
   }
-  out << tarnix::encode(decoded.value()) << "\n";
+  out << verdict.text << "\n";
   return 0;
 }
 

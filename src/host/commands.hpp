@@ -14,7 +14,8 @@ namespace host {
 struct CheckOptions {
   std::optional<std::string> file;  ///< a path, "-" for standard input, none for the container
 };
-int runCheck(const CheckOptions& options, std::ostream& out, std::ostream& err);
+int runCheck(const Catalogue& catalogue, const CheckOptions& options, std::ostream& out,
+             std::ostream& err);
 
 enum class Request { placeholder, snapshot, timeline };
 struct TimelineOptions {

@@ -167,8 +167,8 @@ int run(const platform::widgetkit::HostBundle& bundle, const std::vector<std::st
     if (!maxReloads.empty() || watchCommand->count("--max-reloads") > 0) {
       watch.maxReloads = parseCount(maxReloads, "--max-reloads");
     }
-    if (checkCommand->parsed()) return runCheck(check, out, err);
     const Catalogue catalogue(bundle);
+    if (checkCommand->parsed()) return runCheck(catalogue, check, out, err);
     if (timelineCommand->parsed()) {
       timeline.request = request == "placeholder" ? Request::placeholder
                          : request == "snapshot"  ? Request::snapshot

@@ -15,9 +15,7 @@
 #include <ostream>
 
 #include "host/commands.hpp"
-#include "platform/foundation/file_manager.hpp"
 #include "platform/ui/render.hpp"
-#include "store/snapshot_loader.hpp"
 
 namespace host {
 
@@ -63,7 +61,7 @@ struct Watched {
 class Watcher {
  public:
   Watcher(const Catalogue& catalogue, const WatchOptions& options, std::ostream& out)
-      : options_(options), out_(out), clock_(options.clockRate) {
+      : catalogue_(catalogue), options_(options), out_(out), clock_(options.clockRate) {
     for (const auto& widget : catalogue.widgets()) widgets_.push_back({&widget, std::nullopt});
   }
 
@@ -80,8 +78,8 @@ class Watcher {
       return 2;
     }
     inotify_ = inotifyFd.fd;
-    const auto document = tarnix::TarnixWidgetSnapshotLoader::documentURL(
-        platform::foundation::FileManager::defaultManager());
+    const auto& location = catalogue_.document().location;
+    const auto document = location ? location() : std::nullopt;
     if (document && document->path()) {
       const std::string path = *document->path();
       directory_ = path.substr(0, path.find_last_of('/'));
@@ -195,6 +193,7 @@ class Watcher {
 
   bool done() const { return options_.maxReloads && reloads_ >= *options_.maxReloads; }
 
+  const Catalogue& catalogue_;
   const WatchOptions& options_;
   std::ostream& out_;
   HostClock clock_;

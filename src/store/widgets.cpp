@@ -3,7 +3,10 @@
 #include "store/widgets.hpp"
 
 #include "model/deep_links.hpp"
+#include "model/snapshot_codec.hpp"
+#include "platform/foundation/file_manager.hpp"
 #include "platform/widgetkit/extension_main.hpp"
+#include "store/snapshot_loader.hpp"
 #include "store/widget_provider.hpp"
 #include "views/active_agents_widget_view.hpp"
 #include "views/needs_attention_widget_view.hpp"
@@ -59,6 +62,21 @@ WidgetConfiguration TarnixNeedsAttentionWidget::body() const {
 
 std::vector<platform::widgetkit::AnyWidget> TarnixWidgetsBundle::body() const {
   return {TarnixActiveAgentsWidget(), TarnixTodayStatsWidget(), TarnixNeedsAttentionWidget()};
+}
+
+platform::widgetkit::DocumentServices TarnixWidgetsBundle::documentServices() {
+  return {
+      [] {
+        return TarnixWidgetSnapshotLoader::documentURL(
+            platform::foundation::FileManager::defaultManager());
+      },
+      [](const platform::foundation::Data& bytes) {
+        const auto decoded = decodeSnapshot(bytes);
+        if (!decoded)
+          return platform::widgetkit::DocumentVerdict{false, decoded.error().description()};
+        return platform::widgetkit::DocumentVerdict{true, encode(decoded.value())};
+      },
+  };
 }
 
 int main() {

@@ -33,6 +33,9 @@ class TarnixNeedsAttentionWidget {
 /// The extension's principal object: lists the widgets in the order the gallery offers them.
 struct TarnixWidgetsBundle : platform::widgetkit::WidgetBundle<TarnixWidgetsBundle> {
   std::vector<platform::widgetkit::AnyWidget> body() const;
+  /// The shared document's location in the default file manager's container, and the check of
+  /// a document against the rules the loader reads it by.
+  static platform::widgetkit::DocumentServices documentServices();
 };
 
 /// The module's entry routine: hands the bundle to the host and answers 0 if that returns.

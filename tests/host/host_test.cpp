@@ -10,6 +10,7 @@
 
 #include "host/catalogue.hpp"
 #include "host/commands.hpp"
+#include "platform/foundation/data.hpp"
 #include "platform/foundation/date.hpp"
 #include "platform/foundation/file_manager.hpp"
 #include "platform/ui/render.hpp"
@@ -31,7 +32,8 @@ std::string exampleText() {
 }
 
 platform::widgetkit::HostBundle bundle() {
-  return platform::widgetkit::HostBundle{[] { return tarnix::TarnixWidgetsBundle{}.body(); }};
+  return platform::widgetkit::HostBundle{[] { return tarnix::TarnixWidgetsBundle{}.body(); },
+                                         tarnix::TarnixWidgetsBundle::documentServices()};
 }
 
 TEST(HostCommandLine, UsageErrorsExitTwoWithOneLine) {
@@ -146,6 +148,21 @@ TEST(HostCatalogue, BundleOffersThreeWidgetsInOrder) {
   EXPECT_EQ(tarnix::TarnixActiveAgentsWidget().kind, "TarnixActiveAgentsWidget");
   EXPECT_EQ(tarnix::TarnixTodayStatsWidget().kind, "TarnixTodayStatsWidget");
   EXPECT_EQ(tarnix::TarnixNeedsAttentionWidget().kind, "TarnixNeedsAttentionWidget");
+}
+
+TEST(HostCatalogue, TheBundleOffersTheDocumentsLocationAndCheck) {
+  ScratchContainers containers;
+  platform::foundation::FileManager::setDefaultContainersRoot(containers.root());
+  const host::Catalogue catalogue(bundle());
+  const auto& document = catalogue.document();
+  ASSERT_TRUE(document.location && document.check);
+  EXPECT_EQ(document.location()->path(), containers.document());
+  const auto accepted = document.check(platform::foundation::Data(exampleText()));
+  EXPECT_TRUE(accepted.accepted);
+  EXPECT_EQ(accepted.text.rfind("{\"schemaVersion\":", 0), 0u) << accepted.text;
+  const auto rejected = document.check(platform::foundation::Data(std::string("[]")));
+  EXPECT_FALSE(rejected.accepted);
+  EXPECT_EQ(rejected.text.rfind("$:", 0), 0u) << rejected.text;
 }
 
 TEST(HostCatalogue, TheEntryPointServesTheGalleryThroughTheBundle) {

@@ -4,11 +4,14 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/foundation/data.hpp"
 #include "platform/foundation/date.hpp"
+#include "platform/foundation/url.hpp"
 #include "platform/ui/view.hpp"
 #include "platform/widgetkit/timeline.hpp"
 #include "platform/widgetkit/widget_family.hpp"
@@ -113,9 +116,25 @@ class AnyWidget {
   std::function<WidgetConfiguration()> body_;
 };
 
+/// What the extension answers of a document that a writer hands the host to check: accepted,
+/// with the document as the writer's side encodes it, or rejected, saying where and why.
+struct DocumentVerdict {
+  bool accepted = false;
+  std::string text;  ///< the encoded document, or "<JSON path>: <reason>"
+};
+
+/// The document services an extension may offer beside its widgets: where its shared document
+/// lives (so that the host can watch it, as the host application asks the platform to reload
+/// when it writes), and the check that tells the document's writer whether it is accepted.
+struct DocumentServices {
+  std::function<std::optional<foundation::URL>()> location;
+  std::function<DocumentVerdict(const foundation::Data& bytes)> check;
+};
+
 /// The bundle as the host's bundle service receives it.
 struct HostBundle {
   std::function<std::vector<AnyWidget>()> body;
+  DocumentServices document = {};
 };
 
 /// The host framework's bundle service: it drives the bundle and ends the process itself, so
@@ -129,7 +148,11 @@ void runBundleService(const HostBundle& bundle);
 template <class Bundle>
 struct WidgetBundle {
   static void main() {
-    runBundleService(HostBundle{[] { return Bundle{}.body(); }});
+    HostBundle bundle{[] { return Bundle{}.body(); }};
+    if constexpr (requires { Bundle::documentServices(); }) {
+      bundle.document = Bundle::documentServices();
+    }
+    runBundleService(bundle);
   }
 };
 

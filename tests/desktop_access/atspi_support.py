@@ -13,6 +13,7 @@ import time
 
 BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 XDOTOOL = "/usr/bin/xdotool"
+IMPORT = "/usr/bin/import"
 
 KINDS = ["TarnixActiveAgentsWidget", "TarnixTodayStatsWidget", "TarnixNeedsAttentionWidget"]
 
@@ -203,3 +204,12 @@ def window_id(display, name):
                             text=True, timeout=30)
     ids = answer.stdout.split()
     return int(ids[0]) if ids else None
+
+
+def pixels(display, x, y, width, height):
+    """The screen's pixels in a rectangle, as rows of (red, green, blue)."""
+    raw = subprocess.run([IMPORT, "-display", display, "-window", "root", "-crop",
+                          f"{width}x{height}+{x}+{y}", "+repage", "-depth", "8", "rgb:-"],
+                         capture_output=True, check=True, timeout=60).stdout
+    return [[tuple(raw[(row * width + column) * 3:(row * width + column) * 3 + 3])
+             for column in range(width)] for row in range(height)]

@@ -194,31 +194,63 @@ class TreeTest(WidgetTest):
         opened = self.widgets.wait_for(lambda e: e["event"] in ("opened", "refused"), start=start)
         self.assertEqual(opened, {"event": "opened", "url": url, "via": "application"})
 
-    def test_a_document_change_shows_the_new_texts(self):
-        with open(self.scratch.document) as original:
-            document = json.load(original)
-        document["activeAgents"] = document["activeAgents"][:1]
-        document["activeAgents"][0]["title"] = "Write the release notes"
-        document["activeAgents"][0]["status"] = "Done"
-        document["todayStats"]["agentTasksCreated"] = 12
-        start = len(self.widgets.events)
-        self.scratch.replace_document(json.dumps(document))
-        self.widgets.wait_for(lambda e: e["event"] == "drawn"
-                              and e["kind"] == "TarnixActiveAgentsWidget", start=start)
-        deadline = time.monotonic() + 15
-        while True:
-            area = self.area("TarnixActiveAgentsWidget")
-            area.clearCache()
-            rows = [(c.name, c.description) for c in children(area)][1:]
-            if rows == [("Write the release notes, Step 4 of 7: updating CSV writer tests",
-                         "done")] or time.monotonic() > deadline:
-                break
-            time.sleep(0.2)
-        self.assertEqual(rows, [("Write the release notes, Step 4 of 7: updating CSV writer tests",
-                                 "done")])
+    def test_a_document_change_shows_the_new_texts_and_says_what_changed(self):
+        from gi.repository import GLib
+        said = []
+        pid = self.widgets.process.pid
+
+        def listener(event):
+            # Read at once: an event of a program gone (an earlier test's) has no source left.
+            try:
+                if event.source.get_process_id() == pid:
+                    said.append((event.type, event.source.name))
+            except GLib.Error:
+                pass
+        events = ("object:children-changed", "object:property-change:accessible-name",
+                  "object:property-change:accessible-description")
+        pyatspi.Registry.registerEventListener(listener, *events)
+        try:
+            # The widgets' toolkit learns of the listener through the registry.
+            self.pump(GLib, 0.5)
+            with open(self.scratch.document) as original:
+                document = json.load(original)
+            document["activeAgents"] = document["activeAgents"][:1]
+            document["activeAgents"][0]["title"] = "Write the release notes"
+            document["activeAgents"][0]["status"] = "Done"
+            document["todayStats"]["agentTasksCreated"] = 12
+            start = len(self.widgets.events)
+            self.scratch.replace_document(json.dumps(document))
+            self.assertIsNotNone(self.widgets.wait_for(
+                lambda e: e["event"] == "drawn" and e["kind"] == "TarnixActiveAgentsWidget",
+                start=start))
+            renamed = "Write the release notes, Step 4 of 7: updating CSV writer tests"
+            deadline = time.monotonic() + 15
+            while time.monotonic() < deadline:
+                self.pump(GLib, 0.2)
+                if (("object:property-change:accessible-name", renamed) in said
+                        and ("object:children-changed:remove", "") in said):
+                    break
+        finally:
+            pyatspi.Registry.deregisterEventListener(listener, *events)
+        # The first row stays (the same agent), renamed and with its new status; the rows
+        # of the agents gone are removed from the area.
+        self.assertIn(("object:property-change:accessible-name", renamed), said)
+        self.assertIn(("object:property-change:accessible-description", renamed), said)
+        self.assertIn(("object:children-changed:remove", ""), said)
+        area = self.area("TarnixActiveAgentsWidget")
+        self.assertEqual([(c.name, c.description) for c in children(area)][1:],
+                         [(renamed, "done")])
         stats = self.area("TarnixTodayStatsWidget")
-        stats.clearCache()
         self.assertIn("12 Agent tasks", [c.name for c in children(stats)])
+
+    @staticmethod
+    def pump(glib, seconds):
+        """Runs the main loop that delivers AT-SPI events to this test for `seconds`."""
+        context = glib.MainContext.default()
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            if not context.iteration(False):
+                time.sleep(0.02)
 
 
 class KeyboardTest(WidgetTest):
@@ -228,12 +260,18 @@ class KeyboardTest(WidgetTest):
         self.assertIsNotNone(window)
         links = [c for c in children(self.area(kind)) if c.getRole() == pyatspi.ROLE_LINK]
         second = links[1].queryHyperlink().getURI(0)
+        self.assertFalse(self.ringed(links[1]))
         support.key(XSERVER.display, window, "Tab", "Tab")
         deadline = time.monotonic() + 10
         while not links[1].getState().contains(pyatspi.STATE_FOCUSED):
             self.assertLess(time.monotonic(), deadline, "the second link never had the focus")
             time.sleep(0.1)
         self.assertFalse(links[0].getState().contains(pyatspi.STATE_FOCUSED))
+        deadline = time.monotonic() + 10
+        while not self.ringed(links[1]):
+            self.assertLess(time.monotonic(), deadline, "no ring around the focused link")
+            time.sleep(0.1)
+        self.assertFalse(self.ringed(links[0]))
         start = len(self.widgets.events)
         support.key(XSERVER.display, window, "Return")
         opened = self.widgets.wait_for(lambda e: e["event"] in ("opened", "refused"), start=start)
@@ -243,6 +281,19 @@ class KeyboardTest(WidgetTest):
         support.key(XSERVER.display, window, "shift+Tab", "space")
         opened = self.widgets.wait_for(lambda e: e["event"] in ("opened", "refused"), start=start)
         self.assertEqual(opened["url"], links[0].queryHyperlink().getURI(0))
+
+
+    @staticmethod
+    def ringed(link):
+        """Whether the ring is drawn above the link: a few rows in the accent colour, a few
+        points over its top edge, along the middle of the link."""
+        x, y, width, _ = extents(link)
+        rows = support.pixels(XSERVER.display, x + width // 4, y - 6, width // 2, 6)
+        accent = (10, 132, 255)  # the dark appearance's accent colour
+
+        def near(pixel):
+            return max(abs(a - b) for a, b in zip(pixel, accent)) <= 24
+        return any(all(near(pixel) for pixel in row) for row in rows)
 
 
 if __name__ == "__main__":

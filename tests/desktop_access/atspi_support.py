@@ -120,11 +120,11 @@ class Widgets:
     """The widget windows' program, run with --events on the scratch container; its events
     read as they come."""
 
-    def __init__(self, command, scratch, display, places):
+    def __init__(self, command, scratch, display, places, scale=1):
         env = dict(os.environ)
         env.pop("NO_AT_BRIDGE", None)
         env.pop("WAYLAND_DISPLAY", None)
-        env.update({"DISPLAY": display, "GDK_BACKEND": "x11", "GDK_SCALE": "1",
+        env.update({"DISPLAY": display, "GDK_BACKEND": "x11", "GDK_SCALE": str(scale),
                     "XDG_CONFIG_HOME": scratch.config, "XDG_DATA_HOME": scratch.data,
                     "LC_ALL": "C.UTF-8", "LANGUAGE": ""})
         arguments = [*command, "--containers", scratch.containers, "desktop", "--events"]

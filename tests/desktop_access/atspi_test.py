@@ -69,10 +69,13 @@ def inside(inner, outer, slack=0.5):
 
 
 class WidgetTest(unittest.TestCase):
+    SCALE = 1
+
     def setUp(self):
         self.scratch = support.Scratch(SOURCE_DIR)
         places = [f"{kind}:{family}@{x},{y}" for kind, (family, (x, y)) in PLACES.items()]
-        self.widgets = support.Widgets(COMMAND, self.scratch, XSERVER.display, places)
+        self.widgets = support.Widgets(COMMAND, self.scratch, XSERVER.display, places,
+                                       self.SCALE)
         self.assertIsNotNone(self.widgets.wait_for(lambda e: e["event"] == "ready"),
                              "the widgets were not drawn")
 
@@ -139,6 +142,9 @@ class TreeTest(WidgetTest):
                     self.assertEqual(link.name, ", ".join(n["text"] for n in texts))
                     self.assertEqual(link.queryHyperlink().getURI(0), node["url"])
                     self.assertEqual(extents(link), support.screen_extents(node["frame"], origin))
+                    box = link.queryComponent().getExtents(pyatspi.WINDOW_COORDS)
+                    self.assertEqual((box.x, box.y, box.width, box.height),
+                                     support.screen_extents(node["frame"], (0, 0)))
                     self.assertEqual(link.queryAction().getName(0), "click")
                     self.check_label(link, label, origin)
 
@@ -251,6 +257,21 @@ class TreeTest(WidgetTest):
         while time.monotonic() < deadline:
             if not context.iteration(False):
                 time.sleep(0.02)
+
+
+class ScaleTest(WidgetTest):
+    SCALE = 2
+
+    def test_at_scale_two_extents_stay_in_the_frames_units(self):
+        # GTK gives a window's extents in logical pixels at any scale; its contents follow.
+        kind = "TarnixNeedsAttentionWidget"
+        frame = self.frames()[NAMES[kind]]
+        x, y, _, _ = extents(frame)
+        nodes = self.dump(kind)["nodes"]
+        links = [c for c in children(self.area(kind)) if c.getRole() == pyatspi.ROLE_LINK]
+        drawn = [n for n in nodes if n["type"] == "link"]
+        self.assertEqual([extents(link) for link in links],
+                         [support.screen_extents(n["frame"], (x, y)) for n in drawn])
 
 
 class KeyboardTest(WidgetTest):

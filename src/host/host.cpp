@@ -3,8 +3,12 @@
 
 #include <malloc.h>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <clocale>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <sstream>
@@ -32,14 +36,29 @@ std::string localeDirectory() {
   return TARNIX_BUILD_LOCALEDIR;
 }
 
+// Runs the desktop host, its own executable beside this one, with the command line's
+// arguments after `desktop` (and the containers root); answers only when it cannot be run.
+int execDesktop(const std::vector<std::string>& arguments, std::ostream& err) {
+  std::error_code error;
+  const auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
+  const auto desktop = (exe.parent_path() / "tarnix-widgets-desktop").string();
+  std::vector<char*> argv{const_cast<char*>(desktop.c_str())};
+  for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  std::cout.flush();
+  if (!error) ::execv(desktop.c_str(), argv.data());
+  err << "tarnix-widgets: cannot run " << desktop << ": " << std::strerror(errno) << "\n";
+  return 2;
+}
+
+}  // namespace
+
 void setUpLocalization() {
   std::setlocale(LC_ALL, "");
   // Numbers and JSON are written the same whatever the user's locale.
   std::setlocale(LC_NUMERIC, "C");
   platform::ui::setLocalizationCatalogue("tarnix-widgets", localeDirectory());
 }
-
-}  // namespace
 
 int run(const platform::widgetkit::HostBundle& bundle, const std::vector<std::string>& arguments,
         std::ostream& out, std::ostream& err) {
@@ -106,6 +125,12 @@ int run(const platform::widgetkit::HostBundle& bundle, const std::vector<std::st
   // Only for tests: runs the host's clock faster, so a reload date comes round in moments.
   watchCommand->add_option("--clock-rate", watch.clockRate)->group("")->check(CLI::Range(1.0, 1e7));
 
+  // The desktop host parses its own options; its help comes from it too.
+  auto* desktopCommand = app.add_subcommand(
+      "desktop", "The widgets on the desktop, redrawn as the document changes (--help for more)");
+  desktopCommand->prefix_command()->fallthrough(false);
+  desktopCommand->set_help_flag();
+
   std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
   try {
     app.parse(reversed);
@@ -121,6 +146,11 @@ int run(const platform::widgetkit::HostBundle& bundle, const std::vector<std::st
     return 2;
   }
 
+  if (desktopCommand->parsed()) {
+    auto forwarded = desktopCommand->remaining();
+    if (!containers.empty()) forwarded.insert(forwarded.begin(), {"--containers", containers});
+    return execDesktop(forwarded, err);
+  }
   if (!containers.empty()) {
     platform::foundation::FileManager::setDefaultContainersRoot(containers);
   }

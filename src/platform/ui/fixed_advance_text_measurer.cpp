@@ -129,6 +129,7 @@ MeasuredText FixedAdvanceTextMeasurer::measure(const std::string& text, const Fo
     measured.width = std::max(measured.width, static_cast<double>(line.size()) * advance);
     measured.lines.push_back(joined(line));
   }
+  measured.directions.assign(measured.lines.size(), TextDirection::leftToRight);
   return measured;
 }
 

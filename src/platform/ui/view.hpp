@@ -57,6 +57,12 @@ class AnyView {
   AnyView font(Font font) const;
   AnyView foregroundStyle(ShapeStyle style) const;
   AnyView lineLimit(std::optional<int> limit) const;
+  /// A text that would be cut at its font's size is drawn smaller instead, just enough to fit,
+  /// down to `factor` of that size; past it, it is cut as usual.
+  AnyView minimumScaleFactor(double factor) const;
+  /// A stack offers its length to children of higher priority first, keeping back only what
+  /// the others need at least; the default priority is 0.
+  AnyView layoutPriority(double priority) const;
   AnyView padding(double length) const;
   /// A fixed frame: proposes exactly this size and places the child at `alignment`.
   AnyView frame(double width, double height, Alignment alignment = Alignment::center) const;

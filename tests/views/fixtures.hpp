@@ -121,7 +121,7 @@ inline std::vector<DrawnNode> contentTexts(const WidgetLayout& layout) {
 
 inline std::vector<std::string> contentStrings(const WidgetLayout& layout) {
   std::vector<std::string> strings;
-  for (const auto& node : contentTexts(layout)) strings.push_back(*node.text);
+  for (const auto& node : contentTexts(layout)) strings.emplace_back(*node.text);
   return strings;
 }
 

@@ -62,11 +62,10 @@ class Resolver {
   void visit(const TextNode& node, const Context& context, std::vector<Resolved>& out) {
     Resolved text;
     text.kind = Resolved::Kind::text;
-    if (const auto* verbatimText = std::get_if<std::shared_ptr<const std::string>>(&node.content)) {
+    if (const auto* verbatimText = std::get_if<SharedText>(&node.content)) {
       text.text = *verbatimText;
     } else {
-      text.text = std::make_shared<const std::string>(
-          localizedString(std::get<LocalizedStringKey>(node.content)));
+      text.text = SharedText(localizedString(std::get<LocalizedStringKey>(node.content)));
     }
     text.font = context.font;
     text.style = context.style;

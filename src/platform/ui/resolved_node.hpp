@@ -38,7 +38,7 @@ struct Resolved {
   ColorScheme colorScheme = ColorScheme::dark;
 
   // text
-  std::shared_ptr<const std::string> text;
+  SharedText text;
   Font font;
   ShapeStyle style = HierarchicalShapeStyle::primary;
   std::optional<int> lineLimit;

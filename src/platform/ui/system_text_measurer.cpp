@@ -26,6 +26,9 @@ constexpr std::size_t firstWindowBytes = 512;
 /// The most of a text one line is read to: far wider than any widget, and a bound on a line of
 /// characters that take no width.
 constexpr std::size_t lineBudgetBytes = 8192;
+/// Without a width, lines still end where they run past this: far wider than any widget, so
+/// such a line is only ever asked about, never shown, and it is not read to its end.
+constexpr double widestLine = 2048;
 /// Near the cut end of a window the last characters may still shape or break differently once
 /// the text after them is seen, so no line is settled there.
 constexpr std::size_t edgeCharacters = 8;
@@ -43,7 +46,7 @@ struct Window {
   std::size_t next = 0;    ///< where the next paragraph starts, when `paragraphEnds`
 };
 
-Window readWindow(const std::string& source, std::size_t from, std::size_t bytes) {
+Window readWindow(std::string_view source, std::size_t from, std::size_t bytes) {
   Window window;
   std::size_t at = from;
   const std::size_t size = source.size();
@@ -91,9 +94,9 @@ struct Line {
 
 class Breaker {
  public:
-  Breaker(detail::TextShaper& shaper, const std::string& text, const Font& font,
+  Breaker(detail::TextShaper& shaper, std::string_view text, const Font& font,
           std::optional<double> maxWidth)
-      : shaper_(shaper), text_(text), font_(font), maxWidth_(maxWidth) {}
+      : shaper_(shaper), text_(text), font_(font), maxWidth_(maxWidth.value_or(widestLine)) {}
 
   /// Breaks the text into lines until `wanted` are out or the text ends.
   std::vector<Line> lines(std::size_t wanted) {
@@ -125,17 +128,24 @@ class Breaker {
       for (std::size_t i = 1; i <= count; ++i) {
         if (i < count && !cs[i].cursorBefore) continue;
         if (i == count && !last) break;
-        if (maxWidth_ && trimmedWidth(*shaped, 0, i) + ellipsisWidth > *maxWidth_ + epsilon) {
+        if (trimmedWidth(*shaped, 0, i) + ellipsisWidth > maxWidth_ + epsilon) {
           overflowed = true;
           break;
         }
         fitting = i;
       }
       if (last || (overflowed && fitting + edgeCharacters < count)) {
-        Line line = make(*shaped, window, 0, fitting, direction);
-        line.text += "…";
-        line.width += ellipsisWidth;
-        return line;
+        // The estimate from the window's advances is checked on the line as drawn: the last
+        // letter before the ellipsis may take another form, and so another width.
+        while (true) {
+          Line line = make(*shaped, window, 0, fitting, direction);
+          line.text += "…";
+          line.width = shaper_.shape(line.text, font_, direction)->width;
+          if (line.width <= maxWidth_ + epsilon || fitting == 0) return line;
+          do {
+            --fitting;
+          } while (fitting > 0 && !cs[fitting].cursorBefore);
+        }
       }
     }
   }
@@ -248,7 +258,7 @@ class Breaker {
     std::size_t i = from + 1;
     for (; i <= count; ++i) {
       if (!cs[i - 1].white) ink = i;
-      if (maxWidth_ && shaped.xAt(ink) - shaped.xAt(from) > *maxWidth_ + epsilon) {
+      if (shaped.xAt(ink) - shaped.xAt(from) > maxWidth_ + epsilon) {
         overflowed = true;
         break;
       }
@@ -267,9 +277,9 @@ class Breaker {
   }
 
   detail::TextShaper& shaper_;
-  const std::string& text_;
+  std::string_view text_;
   const Font& font_;
-  std::optional<double> maxWidth_;
+  double maxWidth_;
   TextDirection direction_ = TextDirection::leftToRight;
 };
 
@@ -284,7 +294,7 @@ std::size_t SystemTextMeasurer::charactersShaped() const {
   return shaper_->charactersShaped();
 }
 
-MeasuredText SystemTextMeasurer::measure(const std::string& text, const Font& font,
+MeasuredText SystemTextMeasurer::measure(std::string_view text, const Font& font,
                                          std::optional<double> maxWidth,
                                          std::optional<int> maxLines) const {
   const auto& metrics = shaper_->metrics(font);
@@ -303,7 +313,12 @@ MeasuredText SystemTextMeasurer::measure(const std::string& text, const Font& fo
     lines.back() =
         breaker.cutLine(lines.back().start, lines.back().direction, metrics.ellipsisWidth);
   }
-  for (auto& line : lines) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    Line& line = lines[i];
+    // Each line is measured as it is drawn, shaped on its own; the cut one already was.
+    if (!(cut && i + 1 == lines.size()) && !line.text.empty()) {
+      line.width = shaper_->shape(line.text, font, line.direction)->width;
+    }
     measured.width = std::max(measured.width, line.width);
     measured.lines.push_back(std::move(line.text));
     measured.directions.push_back(line.direction);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/ui/style.hpp"
@@ -38,7 +39,7 @@ class TextMeasurer {
   /// `maxWidth`; no width means only at line breaks in the text) and keeps at most `maxLines`
   /// lines, ending the last in an ellipsis if anything was left out. An empty text has no
   /// lines and zero width.
-  virtual MeasuredText measure(const std::string& text, const Font& font,
+  virtual MeasuredText measure(std::string_view text, const Font& font,
                                std::optional<double> maxWidth,
                                std::optional<int> maxLines) const = 0;
 };
@@ -46,7 +47,8 @@ class TextMeasurer {
 /// Pango on the system font, in points. It owns the font set-up and one bounded cache of shaped
 /// texts, which layout and drawing share: the host makes one and hands it to both. A text is
 /// shaped only as far as the lines asked for reach, so the cost of a measurement follows what
-/// can be shown, not the length of the text. Pango objects are not shared between threads: a
+/// can be shown, not the length of the text; without a width, a line also ends where it runs past
+/// 2048 points, wider than any widget. Pango objects are not shared between threads: a
 /// measurer serves one thread at a time.
 class SystemTextMeasurer final : public TextMeasurer {
  public:
@@ -56,7 +58,7 @@ class SystemTextMeasurer final : public TextMeasurer {
   SystemTextMeasurer(const SystemTextMeasurer&) = delete;
   SystemTextMeasurer& operator=(const SystemTextMeasurer&) = delete;
 
-  MeasuredText measure(const std::string& text, const Font& font, std::optional<double> maxWidth,
+  MeasuredText measure(std::string_view text, const Font& font, std::optional<double> maxWidth,
                        std::optional<int> maxLines) const override;
 
   /// Characters shaped since the measurer was made (a cache hit shapes none): the work done.
@@ -75,7 +77,7 @@ class FixedAdvanceTextMeasurer : public TextMeasurer {
  public:
   explicit FixedAdvanceTextMeasurer(double advance = 0.5, double lineHeight = 1.25)
       : advance_(advance), lineHeight_(lineHeight) {}
-  MeasuredText measure(const std::string& text, const Font& font, std::optional<double> maxWidth,
+  MeasuredText measure(std::string_view text, const Font& font, std::optional<double> maxWidth,
                        std::optional<int> maxLines) const override;
 
  private:

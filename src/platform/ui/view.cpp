@@ -67,7 +67,11 @@ AnyView AnyView::transformEnvironment(
 }
 
 AnyView Text(VerbatimTag, std::string text) {
-  return make(detail::TextNode{std::make_shared<const std::string>(std::move(text))});
+  return make(detail::TextNode{SharedText(std::move(text))});
+}
+
+AnyView Text(VerbatimTag, SharedText text) {
+  return make(detail::TextNode{std::move(text)});
 }
 
 AnyView Text(LocalizedStringKey key) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -90,6 +91,27 @@ class AnyView {
   std::shared_ptr<const detail::ViewNode> node_;
 };
 
+/// A text held without copying: characters that `owner` keeps alive, or a string of its own.
+/// A document's texts reach the drawn widget this way however long they are.
+class SharedText {
+ public:
+  SharedText() = default;
+  explicit SharedText(std::string text) {
+    auto owned = std::make_shared<const std::string>(std::move(text));
+    text_ = *owned;
+    owner_ = std::move(owned);
+  }
+  SharedText(std::string_view text, std::shared_ptr<const void> owner)
+      : owner_(std::move(owner)), text_(text) {}
+
+  std::string_view operator*() const { return text_; }
+  const std::string_view* operator->() const { return &text_; }
+
+ private:
+  std::shared_ptr<const void> owner_;
+  std::string_view text_;
+};
+
 /// Tag for a text shown exactly as given, never looked up for translation.
 struct VerbatimTag {};
 inline constexpr VerbatimTag verbatim{};
@@ -119,6 +141,7 @@ std::string localizedString(const LocalizedStringKey& key);
 void setLocalizationCatalogue(const std::string& domain, const std::string& directory);
 
 AnyView Text(VerbatimTag, std::string text);
+AnyView Text(VerbatimTag, SharedText text);
 AnyView Text(LocalizedStringKey key);
 
 AnyView EmptyView();

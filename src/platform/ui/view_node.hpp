@@ -21,7 +21,7 @@ enum class Axis { horizontal, vertical };
 struct EmptyNode {};
 struct TextNode {
   /// A verbatim text is shared, never copied, on its way to the drawn node.
-  std::variant<std::shared_ptr<const std::string>, LocalizedStringKey> content;
+  std::variant<SharedText, LocalizedStringKey> content;
 };
 struct StackNode {
   Axis axis = Axis::vertical;

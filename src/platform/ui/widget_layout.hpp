@@ -43,7 +43,7 @@ struct DrawnNode {
 
   // text
   /// The whole text, as resolved (translated, number filled in); shared with the view.
-  std::shared_ptr<const std::string> text;
+  SharedText text;
   /// The font drawn in: the view's, or smaller where the text may shrink to fit.
   Font font;
   /// The style the text is drawn in: primary, secondary, or a colour (the link colour).

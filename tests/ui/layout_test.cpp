@@ -114,12 +114,12 @@ TEST(Layout, FramesOfTexts) {
                  {T("a"), T("b"), T("c")}),
        {108, 100},
        {{0, 0, 5, 12.5}, {58, 0, 5, 12.5}, {0, 16.5, 5, 12.5}}},
-      // Offered 40 in height, the first text gets its share (one line, cut) and the second,
-      // offered what remains, its two lines.
+      // Offered 40 in height, the column fills from the top: the first text keeps its two
+      // lines and the second gives one up.
       {"a stack offered less height than it needs",
        VStack(HorizontalAlignment::leading, 0, {T("abcd efgh"), T("ijkl mnop")}),
        {20, 40},
-       {{0, 0, 20, 12.5}, {0, 12.5, 20, 25}}},
+       {{0, 0, 20, 25}, {0, 25, 20, 12.5}}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(framesOf(layOut(c.view, c.widget), Type::text), c.texts) << c.name;
@@ -198,8 +198,8 @@ TEST(Layout, CompositeBodiesReadTheEnvironmentWhereTheyStand) {
              {200, 100}, EnvironmentValues().withColorScheme(ColorScheme::light));
   const auto texts = testing::nodesOf(layout, Type::text);
   ASSERT_EQ(texts.size(), 2u);
-  EXPECT_EQ(texts[0]->text, "none/light");
-  EXPECT_EQ(texts[1]->text, "deep/light");
+  EXPECT_EQ(*texts[0]->text, "none/light");
+  EXPECT_EQ(*texts[1]->text, "deep/light");
   EXPECT_EQ(layout.colorScheme, ColorScheme::light);
 }
 

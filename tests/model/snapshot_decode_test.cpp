@@ -191,8 +191,7 @@ TEST(SnapshotDecode, ValuesTakenAsTheyAre) {
   // Fractional seconds are kept.
   const auto precise =
       decoded(withReplaced(R"("2026-12-16T02:45:12Z")", R"("2026-12-16T02:45:12.123456789Z")"));
-  EXPECT_EQ(precise.generatedAt().timePoint().time_since_epoch().count() % 1'000'000'000,
-            123456789);
+  EXPECT_EQ(precise.generatedAt().nanosecond(), 123456789);
 }
 
 struct Reject {

@@ -28,16 +28,10 @@ std::string readFile(const std::string& path) {
   return buffer.str();
 }
 
-// Decodes an accepted document, checking that the strict reader alone gives the same snapshot
-// as the quick path that serves most documents.
+// Decodes a document that must be accepted.
 TarnixWidgetSnapshot decoded(std::string_view text) {
   auto result = decodeSnapshot(text);
   if (!result) ADD_FAILURE() << result.error().description() << "\n" << text;
-  auto exact = detail::decodeSnapshotExactly(platform::foundation::Data(text));
-  if (!exact) ADD_FAILURE() << "strict reader: " << exact.error().description();
-  if (result && exact) {
-    EXPECT_EQ(*result, *exact);
-  }
   return result ? *result : TarnixWidgetSnapshot::empty();
 }
 

@@ -1,6 +1,8 @@
 // UUIDs and their canonical RFC 4122 text.
 #include "platform/foundation/uuid.hpp"
 
+#include <array>
+#include <cstdint>
 #include <cstring>
 
 namespace platform::foundation {
@@ -11,28 +13,40 @@ constexpr bool isHyphenPosition(std::size_t i) {
   return i == 8 || i == 13 || i == 18 || i == 23;
 }
 
-/// The value of one hexadecimal digit of either case; none for any other byte.
-constexpr int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
+/// Each byte's value as a hexadecimal digit of either case, or -1 for a byte that is none: one
+/// look-up per digit, as ids are read for every row of every document.
+constexpr std::array<std::int8_t, 256> kHexValues = [] {
+  std::array<std::int8_t, 256> values{};
+  for (int c = 0; c < 256; ++c) {
+    values[c] = c >= '0' && c <= '9'   ? static_cast<std::int8_t>(c - '0')
+                : c >= 'a' && c <= 'f' ? static_cast<std::int8_t>(c - 'a' + 10)
+                : c >= 'A' && c <= 'F' ? static_cast<std::int8_t>(c - 'A' + 10)
+                                       : std::int8_t{-1};
+  }
+  return values;
+}();
+
+int hexValue(char c) {
+  return kHexValues[static_cast<unsigned char>(c)];
 }
 
 }  // namespace
 
 std::optional<UUID> UUID::parse(std::string_view text) {
   if (text.size() != 36) return std::nullopt;
+  if (text[8] != '-' || text[13] != '-' || text[18] != '-' || text[23] != '-') return std::nullopt;
   Bytes bytes{};
+  int invalid = 0;  // negative once any digit is not one
   std::size_t pos = 0;
   for (std::uint8_t& byte : bytes) {
-    if (isHyphenPosition(pos) && text[pos++] != '-') return std::nullopt;
+    if (isHyphenPosition(pos)) ++pos;
     const int high = hexValue(text[pos]);
     const int low = hexValue(text[pos + 1]);
-    if (high < 0 || low < 0) return std::nullopt;
+    invalid |= high | low;
     byte = static_cast<std::uint8_t>(high << 4 | low);
     pos += 2;
   }
+  if (invalid < 0) return std::nullopt;
   return UUID(bytes);
 }
 

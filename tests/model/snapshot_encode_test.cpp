@@ -71,7 +71,7 @@ TEST(SnapshotEncode, StringsAreEscaped) {
       {"plain", R"("plain")"},
       {"quote \" backslash \\ slash /", R"("quote \" backslash \\ slash /")"},
       {"nul \0 tab \t newline \n bell \x07 unit \x1f"s,
-       R"("nul \u0000 tab \u0009 newline \u000a bell \u0007 unit \u001f")"},
+       R"("nul \u0000 tab \t newline \n bell \u0007 unit \u001f")"},
       {"del \x7f", "\"del \x7f\""},
       {"caf\xC3\xA9 \xE2\x80\xA8 \xF0\x9F\x98\x80",
        "\"caf\xC3\xA9 \xE2\x80\xA8 \xF0\x9F\x98\x80\""},

@@ -20,15 +20,12 @@ using platform::foundation::Date;
 using platform::widgetkit::sizeOf;
 
 Date HostClock::now() const {
-  const auto real = std::chrono::system_clock::now();
-  const auto elapsed = std::chrono::duration<double>(real - start_).count();
-  return Date(std::chrono::time_point_cast<Date::TimePoint::duration>(start_))
-      .addingTimeInterval(elapsed * rate_);
+  return Date(std::chrono::time_point_cast<Date::TimePoint::duration>(
+      std::chrono::system_clock::now()));
 }
 
 unsigned HostClock::millisecondsUntil(const Date& date) const {
-  const double seconds = date.timeIntervalSince(now()) / rate_;
-  if (seconds <= 0) return 0;
+  const double seconds = std::max(date.timeIntervalSince(now()), 1.0) / rate_;
   return static_cast<unsigned>(
       std::min(std::ceil(seconds * 1000.0), double(std::numeric_limits<int>::max())));
 }
@@ -43,7 +40,7 @@ DesktopHost::DesktopHost(const Catalogue& catalogue, GdkDisplay* display, const 
       launcher_(launcher),
       settings_(std::move(settings)),
       err_(err),
-      clock_(settings_.clockRate),
+      clock_(settings_.timerRate),
       loop_(g_main_loop_new(nullptr, FALSE)) {
   const auto document = tarnix::TarnixWidgetSnapshotLoader::documentURL(
       platform::foundation::FileManager::defaultManager());

@@ -245,7 +245,7 @@ def difference(a, b):
 
 
 def click(display, x, y, button=1):
-    subprocess.run([XDOTOOL, "mousemove", "--sync", str(x), str(y), "click", str(button)],
+    subprocess.run([XDOTOOL, "mousemove", str(x), str(y), "click", str(button)],
                    env=dict(os.environ, DISPLAY=display), check=True, timeout=30)
 
 

@@ -13,8 +13,8 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop_harness import (KINDS, Host, Scratch, Sway, Xvfb, click, difference,  # noqa: E402
-                             executable, rgb, screenshot, tarnix)
+from desktop_harness import (KINDS, XDOTOOL, Host, Scratch, Sway, Xvfb, click,  # noqa: E402
+                             difference, executable, rgb, screenshot, tarnix)
 
 THREE = ["--place", "TarnixActiveAgentsWidget:medium@16,16",
          "--place", "TarnixTodayStatsWidget:small@400,16",
@@ -264,8 +264,8 @@ class Settings(DesktopCase):
         host = self.start(["--place", "TarnixTodayStatsWidget:small@100,100"])
         env = dict(os.environ, DISPLAY=self.x.display)
         start = len(host.events)
-        subprocess.run(["/usr/bin/xdotool", "mousemove", "--sync", "150", "150", "mousedown", "1",
-                        "mousemove", "--sync", "200", "170", "mousemove", "--sync", "250", "190",
+        subprocess.run([XDOTOOL, "mousemove", "150", "150", "mousedown", "1",
+                        "mousemove", "200", "170", "mousemove", "250", "190",
                         "mouseup", "1"], env=env, check=True, timeout=30)
         placed = host.wait_for(lambda e: e["event"] == "placed", 5, start)
         self.assertEqual(placed["frame"], [200, 140, 170, 170])
@@ -273,6 +273,47 @@ class Settings(DesktopCase):
         host.stop()
         again = self.start([])
         self.assertEqual(again.frames(), {"TarnixTodayStatsWidget": [200, 140, 170, 170]})
+
+
+    def menu(self, keys, at=(60, 60)):
+        """Opens the menu of the widget at `at` and picks an item with the keyboard."""
+        env = dict(os.environ, DISPLAY=self.x.display)
+        subprocess.run([XDOTOOL, "mousemove", str(at[0]), str(at[1]),
+                        "click", "3"],
+                       env=env, check=True, timeout=30)
+        time.sleep(0.5)
+        subprocess.run([XDOTOOL, "key", "--delay", "50", *keys, "Return"], env=env,
+                       check=True, timeout=30)
+
+    def saved(self):
+        with open(self.settings()) as f:
+            return f.read()
+
+    def test_the_menu_resizes_adds_removes_and_quits(self):
+        host = self.start(["--place", "TarnixTodayStatsWidget:small@16,16"])
+        # The menu: Small, Medium, Large, Add widget, Remove widget, Quit.
+        start = len(host.events)
+        self.menu(["Down"] * 3)
+        self.assertEqual(host.wait_for(lambda e: e["event"] == "drawn", 5, start)["reason"], "size")
+        self.assertEqual(host.frames(), {"TarnixTodayStatsWidget": [16, 16, 364, 382]})
+        self.assertIn("Family=large", self.saved())
+
+        start = len(host.events)
+        self.menu(["Down"] * 4 + ["Right", "Return"])  # the first widget of the catalogue
+        placed = host.wait_for(lambda e: e["event"] == "placed", 5, start)
+        self.assertEqual(placed, {"event": "placed", "kind": "TarnixActiveAgentsWidget",
+                                  "family": "medium", "frame": [396, 16, 364, 170]})
+        self.assertIn("Kind=TarnixActiveAgentsWidget", self.saved())
+
+        self.menu(["Down"] * 5)
+        deadline = time.monotonic() + 5
+        while "TarnixTodayStatsWidget" in self.saved() and time.monotonic() < deadline:
+            time.sleep(0.05)
+        self.assertNotIn("TarnixTodayStatsWidget", self.saved())
+
+        self.menu(["Down"] * 6, at=(450, 60))
+        status, err = host.stop(sig=0, timeout=5)
+        self.assertEqual(status, 0, err)
 
 
 class CommandLine(DesktopCase):

@@ -20,8 +20,8 @@ using platform::foundation::Date;
 using platform::widgetkit::sizeOf;
 
 Date HostClock::now() const {
-  return Date(std::chrono::time_point_cast<Date::TimePoint::duration>(
-      std::chrono::system_clock::now()));
+  return Date(
+      std::chrono::time_point_cast<Date::TimePoint::duration>(std::chrono::system_clock::now()));
 }
 
 unsigned HostClock::millisecondsUntil(const Date& date) const {
@@ -194,10 +194,26 @@ void DesktopHost::menuRequested(WidgetWindow& window, const GdkEvent* event) {
     Placement placement{widget.kind(), platform::widgetkit::WidgetFamily::systemMedium,
                         std::nullopt, std::nullopt};
     if (alive()) {
-      // Beside the widget it was added from.
+      // To the right of the widget it was added from, past the widgets already there.
       const auto& beside = target->placement();
-      placement.origin = platform::ui::Point{
-          beside.origin->x + sizeOf(beside.family).width + stackGap, beside.origin->y};
+      platform::ui::Point origin{beside.origin->x + sizeOf(beside.family).width + stackGap,
+                                 beside.origin->y};
+      const auto size = sizeOf(placement.family);
+      for (bool moved = true; moved;) {
+        moved = false;
+        for (const auto& window : windows_) {
+          const auto& other = window->placement();
+          const auto otherSize = sizeOf(other.family);
+          if (other.monitor == beside.monitor && origin.x < other.origin->x + otherSize.width &&
+              other.origin->x < origin.x + size.width &&
+              origin.y < other.origin->y + otherSize.height &&
+              other.origin->y < origin.y + size.height) {
+            origin.x = other.origin->x + otherSize.width + stackGap;
+            moved = true;
+          }
+        }
+      }
+      placement.origin = origin;
       placement.monitor = beside.monitor;
     }
     open(stacked({placement}).front());

@@ -36,7 +36,7 @@ class HostClock {
 };
 
 struct DesktopSettings {
-  std::string path;  ///< the settings file the user's changes are saved to
+  std::string path;      ///< the settings file the user's changes are saved to
   double timerRate = 1;  ///< how fast the host's timers run; above 1 only in tests
 };
 

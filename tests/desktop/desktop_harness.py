@@ -292,6 +292,12 @@ class Sway:
                     "XDG_RUNTIME_DIR": self.runtime})
         return env
 
+    def command(self, *arguments):
+        """A sway command through its IPC socket."""
+        sockets = [n for n in os.listdir(self.runtime) if n.startswith("sway-ipc.")]
+        subprocess.run(["swaymsg", "-s", os.path.join(self.runtime, sockets[0]), *arguments],
+                       check=True, timeout=30, capture_output=True)
+
     def screenshot(self, path):
         subprocess.run(["grim", path], check=True, timeout=60, capture_output=True,
                        env=dict(os.environ, WAYLAND_DISPLAY=self.display,

@@ -379,20 +379,32 @@ class LayerShell(unittest.TestCase):
         self.sway.stop()
         self.scratch.remove()
 
-    def test_widgets_are_layer_surfaces_drawn_as_render_draws_them(self):
-        self.host = Host(self.scratch, None, THREE[:4], env=self.sway.environment(self.scratch))
-        self.assertIsNotNone(self.host.wait_ready(), self.host.events)
+    def check_against_render(self, scale):
         with tempfile.TemporaryDirectory() as out:
             shot = os.path.join(out, "screen.png")
             self.sway.screenshot(shot)
             # The compositor blends the transparent corners over its background.
-            r, g, b = rgb(shot, crop=[1270, 790, 1, 1])
+            r, g, b = rgb(shot, crop=[5, 790, 1, 1])
             for kind, frame in self.host.frames().items():
                 rendered = tarnix(self.scratch, "render", "--kind", kind, "--family",
-                                  FAMILIES[kind], "--scale", "1", "--out", out).stdout.strip()
+                                  FAMILIES[kind], "--scale", str(scale), "--out",
+                                  out).stdout.strip()
                 expected = rgb(rendered, flatten=True, background=f"rgb({r},{g},{b})")
-                far, _ = difference(rgb(shot, crop=frame), expected)
-                self.assertLess(far, 0.005, kind)
+                far, _ = difference(rgb(shot, crop=[v * scale for v in frame]), expected)
+                self.assertLess(far, 0.005, f"{kind} at scale {scale}")
+
+    def test_widgets_are_layer_surfaces_drawn_as_render_draws_them_at_each_scale(self):
+        self.host = Host(self.scratch, None, THREE[:4], env=self.sway.environment(self.scratch))
+        self.assertIsNotNone(self.host.wait_ready(), self.host.events)
+        self.check_against_render(1)
+
+        start = len(self.host.events)
+        self.sway.command("output", "HEADLESS-1", "scale", "2")
+        drawn = self.host.drawn_since(start, 2)
+        self.assertEqual(sorted(e["kind"] for e in drawn), sorted(KINDS[:2]), drawn)
+        self.assertTrue(all(e["reason"] == "scale" for e in drawn), drawn)
+        self.check_against_render(2)
+
         status, err = self.host.stop()
         self.assertEqual(status, 0)
         self.assertEqual(err, "")

@@ -329,6 +329,16 @@ class CommandLine(DesktopCase):
             self.assertEqual(status, 2, (arguments, err))
             self.assertEqual(err.count("\n"), 1, (arguments, err))
 
+    def test_monitors_by_connector_name_unknown_ones_give_the_primary(self):
+        # Xvfb's one output is called "screen".
+        for monitor, said in [("screen", ""), ("0", ""), ("DP-7", "no monitor DP-7")]:
+            host = self.start(["--place", f"TarnixTodayStatsWidget:small@40,30@{monitor}"])
+            self.assertEqual(host.frames(), {"TarnixTodayStatsWidget": [40, 30, 170, 170]})
+            status, err = host.stop()
+            self.assertEqual(status, 0)
+            self.assertEqual(err.count("\n"), 1 if said else 0, err)
+            self.assertIn(said, err)
+
     def test_signals_end_the_host_with_status_zero(self):
         for sig in (signal.SIGINT, signal.SIGTERM):
             host = self.start()
@@ -408,6 +418,14 @@ class LayerShell(unittest.TestCase):
         status, err = self.host.stop()
         self.assertEqual(status, 0)
         self.assertEqual(err, "")
+
+    def test_a_placement_names_its_monitor_by_index(self):
+        self.sway.command("create_output")  # HEADLESS-2, right of the first
+        time.sleep(0.5)
+        self.host = Host(self.scratch, None, ["--place", "TarnixTodayStatsWidget:small@40,30@1"],
+                         env=self.sway.environment(self.scratch))
+        self.assertIsNotNone(self.host.wait_ready(), self.host.events)
+        self.assertEqual(self.host.frames(), {"TarnixTodayStatsWidget": [1320, 30, 170, 170]})
 
 
 if __name__ == "__main__":

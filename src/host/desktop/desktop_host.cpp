@@ -47,9 +47,25 @@ DesktopHost::DesktopHost(const Catalogue& catalogue, GdkDisplay* display, const 
   if (document && document->path()) {
     watch_ = std::make_unique<DocumentWatch>(*document->path(), [this] { documentChanged(); });
   }
+  // The widgets of a monitor that goes away go to the primary one, at the same places.
+  monitorRemoved_ = g_signal_connect_swapped(
+      display_, "monitor-removed", G_CALLBACK(+[](DesktopHost* host, GdkMonitor* removed) {
+        GdkMonitor* instead = host->monitorFor(std::nullopt);
+        for (int i = 0; instead == removed && i < gdk_display_get_n_monitors(host->display_); ++i) {
+          instead = gdk_display_get_monitor(host->display_, i);
+        }
+        if (instead == removed) return;
+        for (auto& window : host->windows_) {
+          if (window->monitor() != removed) continue;
+          window->moveToMonitor(instead);
+          host->events_.placed(window->shown().kind, window->shown().family, window->frame());
+        }
+      }),
+      this);
 }
 
 DesktopHost::~DesktopHost() {
+  g_signal_handler_disconnect(display_, monitorRemoved_);
   windows_.clear();
   watch_.reset();
   g_main_loop_unref(loop_);

@@ -79,6 +79,7 @@ class DesktopHost final : public WidgetWindow::Delegate {
   std::unique_ptr<DocumentWatch> watch_;
   std::vector<std::unique_ptr<WidgetWindow>> windows_;
   GMainLoop* loop_ = nullptr;
+  gulong monitorRemoved_ = 0;
   bool ready_ = false;
 };
 

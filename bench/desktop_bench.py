@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """The desktop host with three widgets on Xvfb: how soon a new document is on the screen, how
-often the idle host wakes up, and its private memory, at start and after 1,000 changes.
+often the idle host wakes up, its private memory, at start and after 1,000 changes, and how
+soon a signal ends it.
 
     /usr/bin/python3 bench/desktop_bench.py build/release [--idle-seconds 60] [--changes 1000]
 """
@@ -8,6 +9,7 @@ often the idle host wakes up, and its private memory, at start and after 1,000 c
 import argparse
 import json
 import os
+import signal
 import statistics
 import sys
 import time
@@ -110,6 +112,18 @@ def main():
               f"(target 25 MiB); after {options.changes} document changes "
               f"{end['rssAnon'] / 1024:.1f} MiB, growth "
               f"{(end['rssAnon'] - start['rssAnon']) / 1024:.2f} MiB (target under 2 MiB)")
+        ends = []
+        for sig in (signal.SIGTERM, signal.SIGINT) * 5:
+            again = Host(scratch, x.display, THREE)
+            if again.wait_ready() is None:
+                raise RuntimeError("the host did not start")
+            before = time.monotonic()
+            status, _ = again.stop(sig)
+            ends.append((time.monotonic() - before) * 1000)
+            if status != 0:
+                raise RuntimeError(f"the host ended with status {status} on signal {sig}")
+        print(f"SIGTERM or SIGINT to the end of the process, 10 runs: median "
+              f"{statistics.median(ends):.1f} ms, longest {max(ends):.1f} ms (target 100 ms)")
     finally:
         host.stop()
         x.stop()

@@ -81,6 +81,21 @@ class Windows(DesktopCase):
     def test_each_widget_looks_as_render_draws_it_at_scale_two(self):
         self.check_against_render(2)
 
+    def test_windows_sit_below_on_every_workspace_out_of_taskbar_and_pager_unfocused(self):
+        self.start(THREE[:2])
+        env = dict(os.environ, DISPLAY=self.x.display)
+        window = subprocess.run([XDOTOOL, "search", "--name", "^Tarnix Agents$"], env=env,
+                                capture_output=True, text=True, timeout=30).stdout.split()
+        self.assertEqual(len(window), 1)
+        properties = subprocess.run(
+            ["xprop", "-id", window[0], "_NET_WM_STATE", "WM_HINTS", "_MOTIF_WM_HINTS",
+             "_NET_WM_DESKTOP"], env=env, capture_output=True, text=True, timeout=30).stdout
+        for state in ["BELOW", "STICKY", "SKIP_TASKBAR", "SKIP_PAGER"]:
+            self.assertIn("_NET_WM_STATE_" + state, properties)
+        self.assertIn("accepts input or input focus: False", properties)
+        self.assertIn("_MOTIF_WM_HINTS(_MOTIF_WM_HINTS) = 0x2, 0x0", properties)  # undecorated
+        self.assertIn("_NET_WM_DESKTOP(CARDINAL) = 4294967295", properties)  # every workspace
+
     def test_default_placement_stacks_one_medium_widget_of_each_kind(self):
         host = self.start([])
         self.assertEqual(host.frames(), {"TarnixActiveAgentsWidget": [16, 16, 364, 170],

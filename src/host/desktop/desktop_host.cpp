@@ -20,15 +20,12 @@ using platform::foundation::Date;
 using platform::widgetkit::sizeOf;
 
 Date HostClock::now() const {
-  const auto real = std::chrono::system_clock::now();
-  const auto elapsed = std::chrono::duration<double>(real - start_).count();
-  return Date(std::chrono::time_point_cast<Date::TimePoint::duration>(start_))
-      .addingTimeInterval(elapsed * rate_);
+  return Date(
+      std::chrono::time_point_cast<Date::TimePoint::duration>(std::chrono::system_clock::now()));
 }
 
 unsigned HostClock::millisecondsUntil(const Date& date) const {
-  const double seconds = date.timeIntervalSince(now()) / rate_;
-  if (seconds <= 0) return 0;
+  const double seconds = std::max(date.timeIntervalSince(now()), 1.0) / rate_;
   return static_cast<unsigned>(
       std::min(std::ceil(seconds * 1000.0), double(std::numeric_limits<int>::max())));
 }
@@ -43,16 +40,32 @@ DesktopHost::DesktopHost(const Catalogue& catalogue, GdkDisplay* display, const 
       launcher_(launcher),
       settings_(std::move(settings)),
       err_(err),
-      clock_(settings_.clockRate),
+      clock_(settings_.timerRate),
       loop_(g_main_loop_new(nullptr, FALSE)) {
   const auto document = tarnix::TarnixWidgetSnapshotLoader::documentURL(
       platform::foundation::FileManager::defaultManager());
   if (document && document->path()) {
     watch_ = std::make_unique<DocumentWatch>(*document->path(), [this] { documentChanged(); });
   }
+  // The widgets of a monitor that goes away go to the primary one, at the same places.
+  monitorRemoved_ = g_signal_connect_swapped(
+      display_, "monitor-removed", G_CALLBACK(+[](DesktopHost* host, GdkMonitor* removed) {
+        GdkMonitor* instead = host->monitorFor(std::nullopt);
+        for (int i = 0; instead == removed && i < gdk_display_get_n_monitors(host->display_); ++i) {
+          instead = gdk_display_get_monitor(host->display_, i);
+        }
+        if (instead == removed) return;
+        for (auto& window : host->windows_) {
+          if (window->monitor() != removed) continue;
+          window->moveToMonitor(instead);
+          host->events_.placed(window->shown().kind, window->shown().family, window->frame());
+        }
+      }),
+      this);
 }
 
 DesktopHost::~DesktopHost() {
+  g_signal_handler_disconnect(display_, monitorRemoved_);
   windows_.clear();
   watch_.reset();
   g_main_loop_unref(loop_);
@@ -197,10 +210,26 @@ void DesktopHost::menuRequested(WidgetWindow& window, const GdkEvent* event) {
     Placement placement{widget.kind(), platform::widgetkit::WidgetFamily::systemMedium,
                         std::nullopt, std::nullopt};
     if (alive()) {
-      // Beside the widget it was added from.
+      // To the right of the widget it was added from, past the widgets already there.
       const auto& beside = target->placement();
-      placement.origin = platform::ui::Point{
-          beside.origin->x + sizeOf(beside.family).width + stackGap, beside.origin->y};
+      platform::ui::Point origin{beside.origin->x + sizeOf(beside.family).width + stackGap,
+                                 beside.origin->y};
+      const auto size = sizeOf(placement.family);
+      for (bool moved = true; moved;) {
+        moved = false;
+        for (const auto& placed : windows_) {
+          const auto& other = placed->placement();
+          const auto otherSize = sizeOf(other.family);
+          if (other.monitor == beside.monitor && origin.x < other.origin->x + otherSize.width &&
+              other.origin->x < origin.x + size.width &&
+              origin.y < other.origin->y + otherSize.height &&
+              other.origin->y < origin.y + size.height) {
+            origin.x = other.origin->x + otherSize.width + stackGap;
+            moved = true;
+          }
+        }
+      }
+      placement.origin = origin;
       placement.monitor = beside.monitor;
     }
     open(stacked({placement}).front());

@@ -21,23 +21,23 @@
 
 namespace host::desktop {
 
-/// The host's clock: the real one, or one running `rate` times as fast from the start, so
-/// that tests see a reload date come round in moments.
+/// The host's clock and its timers: the real clock, with timers that run `rate` times as fast
+/// (above 1 only in tests, so that a reload date 15 minutes away comes round in moments).
 class HostClock {
  public:
-  explicit HostClock(double rate) : rate_(rate), start_(std::chrono::system_clock::now()) {}
+  explicit HostClock(double rate) : rate_(rate) {}
   platform::foundation::Date now() const;
-  /// Real milliseconds until the host's clock shows `date`.
+  /// Milliseconds the host waits for `date`: at least a second's worth, so that a provider
+  /// answering dates that are already past is not asked again in a tight loop.
   unsigned millisecondsUntil(const platform::foundation::Date& date) const;
 
  private:
   double rate_;
-  std::chrono::system_clock::time_point start_;
 };
 
 struct DesktopSettings {
-  std::string path;  ///< the settings file the user's changes are saved to
-  double clockRate = 1;
+  std::string path;      ///< the settings file the user's changes are saved to
+  double timerRate = 1;  ///< how fast the host's timers run; above 1 only in tests
 };
 
 class DesktopHost final : public WidgetWindow::Delegate {
@@ -79,6 +79,7 @@ class DesktopHost final : public WidgetWindow::Delegate {
   std::unique_ptr<DocumentWatch> watch_;
   std::vector<std::unique_ptr<WidgetWindow>> windows_;
   GMainLoop* loop_ = nullptr;
+  gulong monitorRemoved_ = 0;
   bool ready_ = false;
 };
 

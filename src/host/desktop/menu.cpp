@@ -70,9 +70,17 @@ void popUpMenu(const GdkEvent* event, const Catalogue& catalogue, WidgetFamily c
     GtkWidget* size = gtk_radio_menu_item_new_with_label(group, localizedString(key).c_str());
     group = gtk_radio_menu_item_get_group(GTK_RADIO_MENU_ITEM(size));
     gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(size), family == current);
-    if (family != current) onActivate(size, [shared, family = family] { shared->resize(family); });
     gtk_menu_shell_append(GTK_MENU_SHELL(menu), size);
   }
+  // Connected once the current size is checked: checking a radio item activates the others.
+  GList* children = gtk_container_get_children(GTK_CONTAINER(menu));
+  for (GList* child = children; child != nullptr; child = child->next) {
+    const auto family = sizes[g_list_position(children, child)].first;
+    if (family != current) {
+      onActivate(GTK_WIDGET(child->data), [shared, family] { shared->resize(family); });
+    }
+  }
+  g_list_free(children);
   gtk_menu_shell_append(GTK_MENU_SHELL(menu), gtk_separator_menu_item_new());
 
   GtkWidget* add = gtk_menu_item_new_with_label(localizedString("Add widget").c_str());

@@ -25,7 +25,7 @@ struct Options {
   std::vector<std::string> places;
   bool events = false;
   std::optional<std::string> autostart;
-  double clockRate = 1;
+  double timerRate = 1;
 };
 
 // The placements of this run: the command line's, else the saved ones, else the defaults.
@@ -75,8 +75,8 @@ int run(const platform::widgetkit::HostBundle& bundle, const std::vector<std::st
                                    "on: start the widgets with the desktop session; off: no longer")
                         ->check(CLI::IsMember({"on", "off"}));
   autostart->excludes(app.get_option("--place"))->excludes(app.get_option("--events"));
-  // Only for tests: runs the host's clock faster, so a reload date comes round in moments.
-  app.add_option("--clock-rate", options.clockRate)->group("")->check(CLI::Range(1.0, 1e7));
+  // Only for tests: runs the host's timers faster, so a reload date comes round in moments.
+  app.add_option("--timer-rate", options.timerRate)->group("")->check(CLI::Range(1.0, 1e7));
 
   std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
   try {
@@ -121,7 +121,7 @@ int run(const platform::widgetkit::HostBundle& bundle, const std::vector<std::st
     const EventLog events(options.events);
     const Launcher launcher(TARNIX_APP_DESKTOP_ID, events, err);
     DesktopHost host(catalogue, display, *surface, events, launcher,
-                     DesktopSettings{settings, options.clockRate}, err);
+                     DesktopSettings{settings, options.timerRate}, err);
     host.place(placements);
     host.run();
     return 0;

@@ -44,7 +44,9 @@ cairo_region_t* roundedRegion(platform::ui::Size size) {
 
 std::string ShownWidget::title() const {
   for (const auto& node : layout.nodes) {
-    if (node.type == platform::ui::DrawnNode::Type::text && !node.text.empty()) return node.text;
+    if (node.type == platform::ui::DrawnNode::Type::text && !node.text->empty()) {
+      return std::string(*node.text);
+    }
   }
   return {};
 }
@@ -52,6 +54,7 @@ std::string ShownWidget::title() const {
 WidgetWindow::WidgetWindow(const Surface& surface, Delegate& delegate, Placement placement,
                            GdkMonitor* monitor, std::string displayName)
     : surface_(surface), delegate_(delegate), placement_(std::move(placement)), monitor_(monitor) {
+  if (monitor_ != nullptr) g_object_ref(monitor_);
   shown_.kind = placement_.kind;
   shown_.displayName = std::move(displayName);
   shown_.family = placement_.family;
@@ -121,6 +124,15 @@ WidgetWindow::~WidgetWindow() {
     g_signal_handler_disconnect(frameClock_, afterPaintHandler_);
   }
   gtk_widget_destroy(GTK_WIDGET(window_));
+  if (monitor_ != nullptr) g_object_unref(monitor_);
+}
+
+void WidgetWindow::moveToMonitor(GdkMonitor* monitor) {
+  if (monitor == monitor_) return;
+  if (monitor != nullptr) g_object_ref(monitor);
+  if (monitor_ != nullptr) g_object_unref(monitor_);
+  monitor_ = monitor;
+  if (monitor_ != nullptr) surface_.place(window_, monitor_, *placement_.origin);
 }
 
 platform::ui::Rect WidgetWindow::frame() const {

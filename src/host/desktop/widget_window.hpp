@@ -51,6 +51,9 @@ class WidgetWindow {
 
   /// Shows the entry in the window's family, repainting only when it draws something else.
   void showEntry(const platform::widgetkit::HostEntry& entry, DrawReason reason);
+  /// Moves the window to another monitor (its own went away), at the same place on it.
+  void moveToMonitor(GdkMonitor* monitor);
+  GdkMonitor* monitor() const { return monitor_; }
   /// Draws the widget in another family: a new size, a new layout of `entry`.
   void changeFamily(platform::widgetkit::WidgetFamily family,
                     const platform::widgetkit::HostEntry& entry);

@@ -354,6 +354,17 @@ class CommandLine(DesktopCase):
             self.assertEqual(err.count("\n"), 1 if said else 0, err)
             self.assertIn(said, err)
 
+    def test_help_needs_no_display_and_the_headless_command_no_gtk(self):
+        env = self.scratch.environment(":none")
+        shown = subprocess.run([executable(), "desktop", "--help"], env=env, capture_output=True,
+                               text=True, timeout=30)
+        self.assertEqual(shown.returncode, 0, shown.stderr)
+        for option in ["--place", "--events", "--autostart"]:
+            self.assertIn(option, shown.stdout)
+        linked = subprocess.run(["ldd", executable()], capture_output=True, text=True,
+                                timeout=30).stdout
+        self.assertNotIn("libgtk", linked)
+
     def test_signals_end_the_host_with_status_zero(self):
         for sig in (signal.SIGINT, signal.SIGTERM):
             host = self.start()
@@ -433,6 +444,13 @@ class LayerShell(unittest.TestCase):
         status, err = self.host.stop()
         self.assertEqual(status, 0)
         self.assertEqual(err, "")
+
+    def test_losing_the_compositor_exits_two_with_one_line(self):
+        self.host = Host(self.scratch, None, THREE[:2], env=self.sway.environment(self.scratch))
+        self.assertIsNotNone(self.host.wait_ready(), self.host.events)
+        self.sway.stop()
+        status, err = self.host.stop(sig=0, timeout=10)
+        self.assertEqual((status, err), (2, "tarnix-widgets: lost the connection to the display\n"))
 
     def test_a_placement_names_its_monitor_by_index(self):
         self.sway.command("create_output")  # HEADLESS-2, right of the first

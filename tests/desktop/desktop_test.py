@@ -207,7 +207,7 @@ class Refresh(DesktopCase):
                                         self.scratch.rewrite_document]):
             start = len(host.events)
             write(document_with_counter(100 + number))
-            drawn = host.drawn_since(start, 1.5)
+            drawn = host.drawn_count(start, 3)
             self.assertEqual(sorted(e["kind"] for e in drawn), sorted(KINDS), write.__name__)
             self.assertTrue(all(e["reason"] == "document" for e in drawn), drawn)
         # The new counter is on the screen.
@@ -232,11 +232,11 @@ class Refresh(DesktopCase):
         start = len(host.events)
         os.remove(self.scratch.document)
         os.rmdir(self.scratch.container)
-        self.assertEqual(len(host.drawn_since(start, 1.0)), 3)  # the empty snapshot
+        self.assertEqual(len(host.drawn_count(start, 3)), 3)  # the empty snapshot
         start = len(host.events)
         os.makedirs(self.scratch.container)
         self.scratch.replace_document(document_with_counter(7))
-        self.assertEqual(len(host.drawn_since(start, 1.0)), 3)
+        self.assertEqual(len(host.drawn_count(start, 3)), 3)
 
     def test_reload_date_is_honoured(self):
         # The document lives elsewhere, behind a link the container watch does not see through,
@@ -293,10 +293,18 @@ class Settings(DesktopCase):
     def menu(self, keys, at=(60, 60)):
         """Opens the menu of the widget at `at` and picks an item with the keyboard."""
         env = dict(os.environ, DISPLAY=self.x.display)
-        subprocess.run([XDOTOOL, "mousemove", str(at[0]), str(at[1]),
-                        "click", "3"],
-                       env=env, check=True, timeout=30)
-        time.sleep(0.5)
+
+        def windows():
+            return len(subprocess.run(
+                [XDOTOOL, "search", "--onlyvisible", "--classname", "tarnix-widgets-desktop"],
+                env=env, capture_output=True, text=True, timeout=30).stdout.split())
+
+        before = windows()
+        subprocess.run([XDOTOOL, "mousemove", str(at[0]), str(at[1]), "click", "3"], env=env,
+                       check=True, timeout=30)
+        deadline = time.monotonic() + 10
+        while windows() <= before and time.monotonic() < deadline:
+            time.sleep(0.05)
         subprocess.run([XDOTOOL, "key", "--delay", "50", *keys, "Return"], env=env,
                        check=True, timeout=30)
 
@@ -436,7 +444,7 @@ class LayerShell(unittest.TestCase):
 
         start = len(self.host.events)
         self.sway.command("output", "HEADLESS-1", "scale", "2")
-        drawn = self.host.drawn_since(start, 2)
+        drawn = self.host.drawn_count(start, 2)
         self.assertEqual(sorted(e["kind"] for e in drawn), sorted(KINDS[:2]), drawn)
         self.assertTrue(all(e["reason"] == "scale" for e in drawn), drawn)
         self.check_against_render(2)

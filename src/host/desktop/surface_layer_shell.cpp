@@ -3,6 +3,10 @@
 #include <gdk/gdkwayland.h>
 #include <gtk-layer-shell.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
 #include "host/desktop/surface.hpp"
 
 namespace host::desktop::detail {
@@ -45,6 +49,29 @@ std::unique_ptr<Surface> layerShellSurface() {
 
 void watchWaylandConnection(GdkDisplay* display, std::function<void()> lost) {
   if (!GDK_IS_WAYLAND_DISPLAY(display)) return;
+  // GTK ends the process itself when it finds the connection gone as it writes or reads,
+  // after one message; the host says so in its own line and status instead.
+  g_log_set_writer_func(
+      [](GLogLevelFlags level, const GLogField* fields, gsize count, gpointer data) {
+        std::string_view domain, message;
+        for (gsize i = 0; i < count; ++i) {
+          const std::string_view key(fields[i].key);
+          const auto* value = static_cast<const char*>(fields[i].value);
+          if (fields[i].length >= 0 || value == nullptr) continue;
+          if (key == "GLIB_DOMAIN") domain = value;
+          if (key == "MESSAGE") message = value;
+        }
+        for (const std::string_view gone :
+             {"Error flushing display", "Error reading events from display",
+              "Error dispatching display", "Lost connection to Wayland compositor"}) {
+          if (domain == "Gdk" && message.substr(0, gone.size()) == gone) {
+            std::fputs("tarnix-widgets: lost the connection to the display\n", stderr);
+            std::_Exit(2);
+          }
+        }
+        return g_log_writer_default(level, fields, count, data);
+      },
+      nullptr, nullptr);
   watchConnectionFd(wl_display_get_fd(gdk_wayland_display_get_wl_display(display)),
                     std::move(lost));
 }

@@ -17,7 +17,8 @@ namespace {
 // A press and release within this distance, in pixels, is a tap; beyond it, a drag.
 constexpr double tapSlop = 4;
 
-const platform::ui::RenderOptions shape{};
+// The widget's clip, as the renderer draws it.
+const platform::ui::RenderOptions widgetClip{};
 
 // The rounded rectangle of the widget as a region of whole pixels, for the input shape.
 cairo_region_t* roundedRegion(platform::ui::Size size) {
@@ -26,7 +27,7 @@ cairo_region_t* roundedRegion(platform::ui::Size size) {
   cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A1, width, height);
   cairo_t* cr = cairo_create(mask);
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-  const double r = shape.cornerRadius;
+  const double r = widgetClip.cornerRadius;
   cairo_new_sub_path(cr);
   cairo_arc(cr, size.width - r, r, r, -M_PI / 2, 0);
   cairo_arc(cr, size.width - r, size.height - r, r, 0, M_PI / 2);
@@ -208,12 +209,13 @@ gboolean WidgetWindow::draw(cairo_t* cr) {
   return TRUE;
 }
 
-// The frame's paint is done and its pixels are on their way to the display.
+// The frame's paint is done; once the display has taken its pixels (one round trip), the
+// repaint is reported, so that whoever reads the event finds the new pixels on the screen.
 void WidgetWindow::afterPaint() {
   if (!painted_) return;
   const auto reason = *painted_;
   painted_.reset();
-  gdk_display_flush(gtk_widget_get_display(area_));
+  gdk_display_sync(gtk_widget_get_display(area_));
   drawnOnce_ = true;
   delegate_.drawn(*this, reason);
 }

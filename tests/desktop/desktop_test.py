@@ -227,6 +227,34 @@ class Refresh(DesktopCase):
             write(document_with_counter(101))
             self.assertEqual(host.drawn_since(start, 1.0), [], write.__name__)
 
+    def test_a_burst_of_writes_is_taken_as_one_and_ends_on_the_last(self):
+        host = self.start(THREE[2:4])  # the small today widget alone
+        texts = [document_with_counter(counter) for counter in range(200, 220)]
+        start = len(host.events)
+        began = time.monotonic()
+        for text in texts:
+            self.scratch.replace_document(text)
+        lasted = time.monotonic() - began
+        drawn = host.drawn_count(start, 2, timeout=5, settle=0.5)
+        # At once for the first change, then at most once in each 50 ms while they come, and
+        # once after them.
+        self.assertGreaterEqual(len(drawn), 1)
+        self.assertLessEqual(len(drawn), 2 + int(lasted / 0.05), (lasted, drawn))
+        # On the screen: the last document's counter, not the first's.
+        with tempfile.TemporaryDirectory() as out:
+            shot = os.path.join(out, "screen.png")
+            screenshot(self.x.display, shot)
+            shown = rgb(shot, crop=[400, 16, 170, 170])
+            differences = []
+            for counter in (219, 200):
+                self.scratch.rewrite_document(document_with_counter(counter))
+                rendered = tarnix(self.scratch, "render", "--kind", "TarnixTodayStatsWidget",
+                                  "--family", "small", "--scale", "1", "--out",
+                                  out).stdout.strip()
+                differences.append(difference(shown, rgb(rendered, flatten=True))[1])
+            self.assertLess(differences[0], 0.5)
+            self.assertGreater(differences[1], differences[0] + 0.5)
+
     def test_document_removed_and_container_made_anew(self):
         host = self.start()
         start = len(host.events)

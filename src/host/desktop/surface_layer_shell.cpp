@@ -3,6 +3,7 @@
 #include <gdk/gdkwayland.h>
 #include <gtk-layer-shell.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -27,8 +28,8 @@ class LayerShellSurface final : public Surface {
   }
   void place(GtkWindow* window, GdkMonitor* monitor, platform::ui::Point origin) const override {
     gtk_layer_set_monitor(window, monitor);
-    gtk_layer_set_margin(window, GTK_LAYER_SHELL_EDGE_LEFT, static_cast<int>(origin.x));
-    gtk_layer_set_margin(window, GTK_LAYER_SHELL_EDGE_TOP, static_cast<int>(origin.y));
+    gtk_layer_set_margin(window, GTK_LAYER_SHELL_EDGE_LEFT, static_cast<int>(std::floor(origin.x)));
+    gtk_layer_set_margin(window, GTK_LAYER_SHELL_EDGE_TOP, static_cast<int>(std::floor(origin.y)));
   }
   bool placesWindows() const override { return true; }
   bool pointerOnScreen() const override { return false; }

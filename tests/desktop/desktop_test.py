@@ -14,7 +14,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from desktop_harness import (KINDS, XDOTOOL, Host, Scratch, Sway, Xvfb, click,  # noqa: E402
-                             difference, executable, rgb, screenshot, tarnix)
+                             difference, executable, rgb, screenshot, stop_process, tarnix)
 
 THREE = ["--place", "TarnixActiveAgentsWidget:medium@16,16",
          "--place", "TarnixTodayStatsWidget:small@400,16",
@@ -432,6 +432,93 @@ class CommandLine(DesktopCase):
                              timeout=30)
         self.assertEqual(off.returncode, 0)
         self.assertFalse(os.path.exists(entry))
+
+
+STATUS = ("done", "needs review", "running", "other")
+
+
+class Accessibility(DesktopCase):
+    """The widgets as AT-SPI shows them (pyatspi), on a session bus of the test's own."""
+
+    def setUp(self):
+        super().setUp()
+        self.bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self.address = self.bus.stdout.readline().decode().strip()
+
+    def tearDown(self):
+        super().tearDown()
+        self.bus.stdout.close()
+        stop_process(self.bus)
+
+    def start_accessible(self, arguments):
+        env = self.scratch.environment(self.x.display)
+        env.pop("NO_AT_BRIDGE")
+        env["DBUS_SESSION_BUS_ADDRESS"] = self.address
+        host = Host(self.scratch, self.x.display, arguments, env=env)
+        self.hosts.append(host)
+        self.assertIsNotNone(host.wait_ready(), host.events)
+        return host
+
+    def tree(self, *arguments):
+        env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.address, DISPLAY=self.x.display)
+        reader = os.path.join(os.path.dirname(os.path.abspath(__file__)), "read_accessible.py")
+        deadline = time.monotonic() + 15
+        while True:
+            read = subprocess.run(["/usr/bin/python3", reader, *arguments], env=env,
+                                  capture_output=True, text=True, timeout=30)
+            tree = json.loads(read.stdout) if read.stdout.strip() else None
+            if tree or time.monotonic() > deadline:
+                return tree
+            time.sleep(0.2)
+
+    def test_windows_texts_and_links_with_their_extents(self):
+        host = self.start_accessible(THREE[:4])
+        tree = self.tree()
+        self.assertIsNotNone(tree)
+        frames = host.frames()
+        windows = {w["name"]: w for w in tree["children"]}
+        for kind, name, title in [("TarnixActiveAgentsWidget", "Tarnix Agents", "Active Agents"),
+                                  ("TarnixTodayStatsWidget", "Tarnix Today", "Today")]:
+            window = windows[name]
+            self.assertEqual((window["role"], window["description"]), ("frame", title))
+            self.assertEqual(window["extents"], frames[kind])
+            objects = window["children"][0]["children"]
+            layout = json.loads(tarnix(self.scratch, "layout", "--kind", kind, "--family",
+                                       FAMILIES[kind]).stdout)
+            x0, y0 = frames[kind][:2]
+            texts = [n for n in layout["nodes"] if n["type"] == "text" and n["text"]]
+            labels = [o for o in objects if o["role"] == "label" and o["name"] not in STATUS]
+            self.assertEqual([o["name"] for o in labels], [n["text"] for n in texts])
+            links = [n for n in layout["nodes"] if n["type"] == "link"]
+            shown = [o for o in objects if o["role"] == "link"]
+            self.assertEqual([o["description"] for o in shown], [n["url"] for n in links])
+            # Each object where its node is on the screen.
+            for node, obj in zip(texts + links, labels + shown):
+                x, y, w, h = node["frame"]
+                self.assertEqual(obj["extents"][:2], [int(x0 + x), int(y0 + y)], obj)
+                self.assertLessEqual(abs(obj["extents"][2] - w), 1, obj)
+        agents = windows["Tarnix Agents"]["children"][0]["children"]
+        self.assertEqual([o["name"] for o in agents if o["name"] in STATUS],
+                         ["running", "needs review", "done"])
+        self.assertTrue(next(o for o in agents if o["role"] == "link")["name"].startswith(
+            "Refactor billing export Step 4 of 7"))
+
+    def test_a_links_action_opens_it_and_a_new_document_shows_in_the_tree(self):
+        host = self.start_accessible(THREE[:2])
+        tree = self.tree("--activate", "1")
+        link = [o for o in tree["children"][0]["children"][0]["children"]
+                if o["role"] == "link"][1]
+        self.assertEqual(host.wait_for(lambda e: e["event"] == "opened", 10),
+                         {"event": "opened", "url": link["description"], "via": "application"})
+        start = len(host.events)
+        with open(self.scratch.document) as f:
+            document = json.load(f)
+        document["activeAgents"][0]["title"] = "Tidy the release notes"
+        self.scratch.replace_document(json.dumps(document))
+        self.assertEqual(len(host.drawn_count(start, 1)), 1)
+        names = [o["name"] for o in self.tree()["children"][0]["children"][0]["children"]]
+        self.assertIn("Tidy the release notes", names)
 
 
 class LayerShell(unittest.TestCase):

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "host/catalogue.hpp"
+#include "host/desktop/accessible.hpp"
 #include "platform/ui/render.hpp"
 
 namespace host::desktop {
@@ -69,7 +70,7 @@ WidgetWindow::WidgetWindow(const Surface& surface, Delegate& delegate, Placement
   surface_.prepare(window_);
   if (monitor_ != nullptr) surface_.place(window_, monitor_, *placement_.origin);
 
-  area_ = gtk_drawing_area_new();
+  area_ = newWidgetArea(*this);
   gtk_widget_add_events(area_,
                         GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_BUTTON1_MOTION_MASK);
   gtk_container_add(GTK_CONTAINER(window_), area_);
@@ -163,6 +164,7 @@ void WidgetWindow::changeFamily(platform::widgetkit::WidgetFamily family,
 void WidgetWindow::layOut(const platform::widgetkit::HostEntry& entry) {
   shown_.layout = host::layOut(entry, shown_.family, platform::ui::ColorScheme::dark);
   shown_.archive = entry.archive;
+  widgetAreaChanged(area_);
 }
 
 void WidgetWindow::askToDraw(DrawReason reason) {

@@ -51,6 +51,8 @@ class WidgetWindow {
 
   /// Shows the entry in the window's family, repainting only when it draws something else.
   void showEntry(const platform::widgetkit::HostEntry& entry, DrawReason reason);
+  /// Opens a link of the widget, as a tap on it does.
+  void openLink(const std::string& url) { delegate_.tapped(*this, url); }
   /// Moves the window to another monitor (its own went away), at the same place on it.
   void moveToMonitor(GdkMonitor* monitor);
   GdkMonitor* monitor() const { return monitor_; }

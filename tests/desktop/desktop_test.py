@@ -480,29 +480,34 @@ class Accessibility(DesktopCase):
         windows = {w["name"]: w for w in tree["children"]}
         for kind, name, title in [("TarnixActiveAgentsWidget", "Tarnix Agents", "Active Agents"),
                                   ("TarnixTodayStatsWidget", "Tarnix Today", "Today")]:
-            window = windows[name]
-            self.assertEqual((window["role"], window["description"]), ("frame", title))
-            self.assertEqual(window["extents"], frames[kind])
-            objects = window["children"][0]["children"]
-            layout = json.loads(tarnix(self.scratch, "layout", "--kind", kind, "--family",
-                                       FAMILIES[kind]).stdout)
-            x0, y0 = frames[kind][:2]
-            texts = [n for n in layout["nodes"] if n["type"] == "text" and n["text"]]
-            labels = [o for o in objects if o["role"] == "label" and o["name"] not in STATUS]
-            self.assertEqual([o["name"] for o in labels], [n["text"] for n in texts])
-            links = [n for n in layout["nodes"] if n["type"] == "link"]
-            shown = [o for o in objects if o["role"] == "link"]
-            self.assertEqual([o["description"] for o in shown], [n["url"] for n in links])
-            # Each object where its node is on the screen.
-            for node, obj in zip(texts + links, labels + shown):
-                x, y, w, h = node["frame"]
-                self.assertEqual(obj["extents"][:2], [int(x0 + x), int(y0 + y)], obj)
-                self.assertLessEqual(abs(obj["extents"][2] - w), 1, obj)
-        agents = windows["Tarnix Agents"]["children"][0]["children"]
-        self.assertEqual([o["name"] for o in agents if o["name"] in STATUS],
+            self.assertEqual((windows[name]["role"], windows[name]["description"]),
+                             ("frame", title))
+            self.assertEqual(windows[name]["extents"], frames[kind])
+
+        # Every text a label, every row a link, where they are drawn on the screen.
+        objects = windows["Tarnix Agents"]["children"][0]["children"]
+        layout = json.loads(tarnix(self.scratch, "layout", "--kind", "TarnixActiveAgentsWidget",
+                                   "--family", "medium").stdout)
+        x0, y0 = frames["TarnixActiveAgentsWidget"][:2]
+        texts = [n for n in layout["nodes"] if n["type"] == "text" and n["text"]]
+        labels = [o for o in objects if o["role"] == "label" and o["name"] not in STATUS]
+        self.assertEqual([o["name"] for o in labels], [n["text"] for n in texts])
+        cut = [o["description"] for o, n in zip(labels, texts) if n["truncated"]]
+        self.assertTrue(cut and all(d == "cut" for d in cut), cut)
+        links = [n for n in layout["nodes"] if n["type"] == "link"]
+        shown = [o for o in objects if o["role"] == "link"]
+        self.assertEqual([o["description"] for o in shown], [n["url"] for n in links])
+        self.assertTrue(shown[0]["name"].startswith("Refactor billing export Step 4 of 7"))
+        for node, obj in zip(texts + links, labels + shown):
+            x, y, w, h = node["frame"]
+            self.assertEqual(obj["extents"][:2], [int(x0 + x), int(y0 + y)], obj)
+            self.assertLessEqual(abs(obj["extents"][2] - w), 1, obj)
+        # Status dots in words; the title's dot is no status.
+        self.assertEqual([o["name"] for o in objects if o["name"] in STATUS],
                          ["running", "needs review", "done"])
-        self.assertTrue(next(o for o in agents if o["role"] == "link")["name"].startswith(
-            "Refactor billing export Step 4 of 7"))
+        # Counters read as number and label together.
+        today = windows["Tarnix Today"]["children"][0]["children"]
+        self.assertEqual([o["name"] for o in today], ["Today", "11 Agents", "23 Voice", "5 Review"])
 
     def test_a_links_action_opens_it_and_a_new_document_shows_in_the_tree(self):
         host = self.start_accessible(THREE[:2])
@@ -519,6 +524,35 @@ class Accessibility(DesktopCase):
         self.assertEqual(len(host.drawn_count(start, 1)), 1)
         names = [o["name"] for o in self.tree()["children"][0]["children"][0]["children"]]
         self.assertIn("Tidy the release notes", names)
+
+
+class Keyboard(DesktopCase):
+    def test_a_focused_widget_moves_between_links_with_tab_and_opens_with_enter(self):
+        host = self.start(THREE[:2])
+        env = dict(os.environ, DISPLAY=self.x.display)
+        window = subprocess.run([XDOTOOL, "search", "--name", "^Tarnix Agents$"], env=env,
+                                capture_output=True, text=True, timeout=30).stdout.split()[0]
+        layout = json.loads(tarnix(self.scratch, "layout", "--kind", "TarnixActiveAgentsWidget",
+                                   "--family", "medium").stdout)
+        second = [n for n in layout["nodes"] if n["type"] == "link"][1]
+        subprocess.run([XDOTOOL, "windowfocus", window], env=env, check=True, timeout=30)
+        subprocess.run([XDOTOOL, "key", "--delay", "50", "Tab", "Tab"], env=env, check=True,
+                       timeout=30)
+        # The focused link is drawn with a ring: the picture is no longer render's.
+        with tempfile.TemporaryDirectory() as out:
+            shot = os.path.join(out, "screen.png")
+            deadline = time.monotonic() + 5
+            far = 0
+            rendered = tarnix(self.scratch, "render", "--kind", "TarnixActiveAgentsWidget",
+                              "--family", "medium", "--scale", "1", "--out", out).stdout.strip()
+            while far == 0 and time.monotonic() < deadline:
+                screenshot(self.x.display, shot)
+                far, _ = difference(rgb(shot, crop=[16, 16, 364, 170]),
+                                    rgb(rendered, flatten=True))
+            self.assertGreater(far, 0.001)
+        subprocess.run([XDOTOOL, "key", "Return"], env=env, check=True, timeout=30)
+        self.assertEqual(host.wait_for(lambda e: e["event"] == "opened", 10),
+                         {"event": "opened", "url": second["url"], "via": "application"})
 
 
 class LayerShell(unittest.TestCase):

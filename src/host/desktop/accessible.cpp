@@ -3,6 +3,7 @@
 
 #include <gtk/gtk-a11y.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ struct NodeFacts {
   platform::ui::Rect frame;
   std::string url;  ///< a link's; empty for the others
   int index = 0;
+  bool focused = false;
 };
 
 // The accessible objects of one area, held by the area.
@@ -98,6 +100,7 @@ AtkStateSet* nodeStates(AtkObject* accessible) {
     atk_state_set_add_state(states, state);
   }
   if (!nodeFacts(accessible)->url.empty()) atk_state_set_add_state(states, ATK_STATE_FOCUSABLE);
+  if (nodeFacts(accessible)->focused) atk_state_set_add_state(states, ATK_STATE_FOCUSED);
   return states;
 }
 
@@ -216,6 +219,30 @@ bool insideLink(const platform::ui::WidgetLayout& layout, const DrawnNode& node)
   return false;
 }
 
+// A number and the text beside it on the same line read as one: "11 Agents".
+bool isCounter(const DrawnNode& number, const DrawnNode& label) {
+  if (number.type != DrawnNode::Type::text || label.type != DrawnNode::Type::text) return false;
+  if (number.text.empty() || label.text.empty()) return false;
+  for (char c : number.text) {
+    if (c < '0' || c > '9') return false;
+  }
+  const double middle = label.frame.y + label.frame.height / 2;
+  return label.frame.x >= number.frame.x + number.frame.width && middle > number.frame.y &&
+         middle < number.frame.y + number.frame.height;
+}
+
+DrawnNode counter(const DrawnNode& number, const DrawnNode& label) {
+  DrawnNode both;
+  both.type = DrawnNode::Type::text;
+  both.text = number.text + " " + label.text;
+  const double right = label.frame.x + label.frame.width;
+  const double top = std::min(number.frame.y, label.frame.y);
+  const double bottom =
+      std::max(number.frame.y + number.frame.height, label.frame.y + label.frame.height);
+  both.frame = {number.frame.x, top, right - number.frame.x, bottom - top};
+  return both;
+}
+
 AtkObject* nodeAccessible(WidgetWindow& owner, GtkWidget* area, const DrawnNode& node,
                           const platform::ui::WidgetLayout& layout, int index) {
   auto* object = reinterpret_cast<TarnixNodeAccessible*>(
@@ -274,15 +301,37 @@ void widgetAreaChanged(GtkWidget* area) {
     g_signal_emit_by_name(parent, "children-changed::remove", static_cast<guint>(i), old[i]);
   }
   for (auto* child : old) g_object_unref(child);
-  for (const auto& node : shown.layout.nodes) {
+  const auto& nodes = shown.layout.nodes;
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    const auto& node = nodes[i];
     if (node.type == DrawnNode::Type::background) continue;
     if (node.type == DrawnNode::Type::text && node.text.empty()) continue;
     // A dot outside every row is the title's ornament, not a status.
     if (node.type == DrawnNode::Type::circle && !insideLink(shown.layout, node)) continue;
     const int index = static_cast<int>(facts->children.size());
-    facts->children.push_back(nodeAccessible(owner, area, node, shown.layout, index));
+    if (i + 1 < nodes.size() && isCounter(node, nodes[i + 1])) {
+      facts->children.push_back(
+          nodeAccessible(owner, area, counter(node, nodes[i + 1]), shown.layout, index));
+      ++i;
+    } else {
+      facts->children.push_back(nodeAccessible(owner, area, node, shown.layout, index));
+    }
     g_signal_emit_by_name(parent, "children-changed::add", static_cast<guint>(index),
                           facts->children.back());
+  }
+}
+
+void widgetAreaFocusChanged(GtkWidget* area, const std::optional<std::size_t>& link) {
+  auto* facts = areaFacts(area);
+  if (facts == nullptr) return;
+  std::size_t links = 0;
+  for (auto* child : facts->children) {
+    auto* node = nodeFacts(child);
+    if (node->url.empty()) continue;
+    const bool focused = link && *link == links++;
+    if (focused == node->focused) continue;
+    node->focused = focused;
+    atk_object_notify_state_change(child, ATK_STATE_FOCUSED, focused);
   }
 }
 

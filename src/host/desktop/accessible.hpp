@@ -6,6 +6,9 @@
 
 #include <gtk/gtk.h>
 
+#include <cstddef>
+#include <optional>
+
 namespace host::desktop {
 
 class WidgetWindow;
@@ -16,5 +19,9 @@ GtkWidget* newWidgetArea(WidgetWindow& owner);
 /// Rebuilds the accessible objects from the window's layout, names the window, and tells the
 /// accessibility layer what changed.
 void widgetAreaChanged(GtkWidget* area);
+
+/// Tells the accessibility layer which link has the keyboard now (by its place among the
+/// links), if any.
+void widgetAreaFocusChanged(GtkWidget* area, const std::optional<std::size_t>& link);
 
 }  // namespace host::desktop

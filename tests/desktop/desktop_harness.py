@@ -190,6 +190,16 @@ class Host:
             pass
         return [e for e in self.events[start:] if e["event"] == "drawn"]
 
+    def drawn_count(self, start, count, timeout=10, settle=0.3):
+        """The drawn events after index `start`, once `count` of them came (or the timeout
+        passed) and a moment after that, for any that should not have come."""
+        drawn = lambda: [e for e in self.events[start:] if e["event"] == "drawn"]  # noqa: E731
+        deadline = time.monotonic() + timeout
+        while len(drawn()) < count and time.monotonic() < deadline:
+            if not self.pump(deadline - time.monotonic()):
+                break
+        return self.drawn_since(start, settle)
+
     def frames(self):
         return {e["kind"]: e["frame"] for e in self.events if e["event"] == "placed"}
 

@@ -14,7 +14,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from desktop_harness import (KINDS, XDOTOOL, Host, Scratch, Sway, Xvfb, click,  # noqa: E402
-                             difference, executable, rgb, screenshot, tarnix)
+                             difference, executable, rgb, screenshot, stop_process, tarnix)
 
 THREE = ["--place", "TarnixActiveAgentsWidget:medium@16,16",
          "--place", "TarnixTodayStatsWidget:small@400,16",
@@ -207,7 +207,7 @@ class Refresh(DesktopCase):
                                         self.scratch.rewrite_document]):
             start = len(host.events)
             write(document_with_counter(100 + number))
-            drawn = host.drawn_since(start, 1.5)
+            drawn = host.drawn_count(start, 3)
             self.assertEqual(sorted(e["kind"] for e in drawn), sorted(KINDS), write.__name__)
             self.assertTrue(all(e["reason"] == "document" for e in drawn), drawn)
         # The new counter is on the screen.
@@ -227,16 +227,44 @@ class Refresh(DesktopCase):
             write(document_with_counter(101))
             self.assertEqual(host.drawn_since(start, 1.0), [], write.__name__)
 
+    def test_a_burst_of_writes_is_taken_as_one_and_ends_on_the_last(self):
+        host = self.start(THREE[2:4])  # the small today widget alone
+        texts = [document_with_counter(counter) for counter in range(200, 220)]
+        start = len(host.events)
+        began = time.monotonic()
+        for text in texts:
+            self.scratch.replace_document(text)
+        lasted = time.monotonic() - began
+        drawn = host.drawn_count(start, 2, timeout=5, settle=0.5)
+        # At once for the first change, then at most once in each 50 ms while they come, and
+        # once after them.
+        self.assertGreaterEqual(len(drawn), 1)
+        self.assertLessEqual(len(drawn), 2 + int(lasted / 0.05), (lasted, drawn))
+        # On the screen: the last document's counter, not the first's.
+        with tempfile.TemporaryDirectory() as out:
+            shot = os.path.join(out, "screen.png")
+            screenshot(self.x.display, shot)
+            shown = rgb(shot, crop=[400, 16, 170, 170])
+            differences = []
+            for counter in (219, 200):
+                self.scratch.rewrite_document(document_with_counter(counter))
+                rendered = tarnix(self.scratch, "render", "--kind", "TarnixTodayStatsWidget",
+                                  "--family", "small", "--scale", "1", "--out",
+                                  out).stdout.strip()
+                differences.append(difference(shown, rgb(rendered, flatten=True))[1])
+            self.assertLess(differences[0], 0.5)
+            self.assertGreater(differences[1], differences[0] + 0.5)
+
     def test_document_removed_and_container_made_anew(self):
         host = self.start()
         start = len(host.events)
         os.remove(self.scratch.document)
         os.rmdir(self.scratch.container)
-        self.assertEqual(len(host.drawn_since(start, 1.0)), 3)  # the empty snapshot
+        self.assertEqual(len(host.drawn_count(start, 3)), 3)  # the empty snapshot
         start = len(host.events)
         os.makedirs(self.scratch.container)
         self.scratch.replace_document(document_with_counter(7))
-        self.assertEqual(len(host.drawn_since(start, 1.0)), 3)
+        self.assertEqual(len(host.drawn_count(start, 3)), 3)
 
     def test_reload_date_is_honoured(self):
         # The document lives elsewhere, behind a link the container watch does not see through,
@@ -293,10 +321,18 @@ class Settings(DesktopCase):
     def menu(self, keys, at=(60, 60)):
         """Opens the menu of the widget at `at` and picks an item with the keyboard."""
         env = dict(os.environ, DISPLAY=self.x.display)
-        subprocess.run([XDOTOOL, "mousemove", str(at[0]), str(at[1]),
-                        "click", "3"],
-                       env=env, check=True, timeout=30)
-        time.sleep(0.5)
+
+        def windows():
+            return len(subprocess.run(
+                [XDOTOOL, "search", "--onlyvisible", "--classname", "tarnix-widgets-desktop"],
+                env=env, capture_output=True, text=True, timeout=30).stdout.split())
+
+        before = windows()
+        subprocess.run([XDOTOOL, "mousemove", str(at[0]), str(at[1]), "click", "3"], env=env,
+                       check=True, timeout=30)
+        deadline = time.monotonic() + 10
+        while windows() <= before and time.monotonic() < deadline:
+            time.sleep(0.05)
         subprocess.run([XDOTOOL, "key", "--delay", "50", *keys, "Return"], env=env,
                        check=True, timeout=30)
 
@@ -354,6 +390,17 @@ class CommandLine(DesktopCase):
             self.assertEqual(err.count("\n"), 1 if said else 0, err)
             self.assertIn(said, err)
 
+    def test_help_needs_no_display_and_the_headless_command_no_gtk(self):
+        env = self.scratch.environment(":none")
+        shown = subprocess.run([executable(), "desktop", "--help"], env=env, capture_output=True,
+                               text=True, timeout=30)
+        self.assertEqual(shown.returncode, 0, shown.stderr)
+        for option in ["--place", "--events", "--autostart"]:
+            self.assertIn(option, shown.stdout)
+        linked = subprocess.run(["ldd", executable()], capture_output=True, text=True,
+                                timeout=30).stdout
+        self.assertNotIn("libgtk", linked)
+
     def test_signals_end_the_host_with_status_zero(self):
         for sig in (signal.SIGINT, signal.SIGTERM):
             host = self.start()
@@ -385,6 +432,127 @@ class CommandLine(DesktopCase):
                              timeout=30)
         self.assertEqual(off.returncode, 0)
         self.assertFalse(os.path.exists(entry))
+
+
+STATUS = ("done", "needs review", "running", "other")
+
+
+class Accessibility(DesktopCase):
+    """The widgets as AT-SPI shows them (pyatspi), on a session bus of the test's own."""
+
+    def setUp(self):
+        super().setUp()
+        self.bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self.address = self.bus.stdout.readline().decode().strip()
+
+    def tearDown(self):
+        super().tearDown()
+        self.bus.stdout.close()
+        stop_process(self.bus)
+
+    def start_accessible(self, arguments):
+        env = self.scratch.environment(self.x.display)
+        env.pop("NO_AT_BRIDGE")
+        env["DBUS_SESSION_BUS_ADDRESS"] = self.address
+        host = Host(self.scratch, self.x.display, arguments, env=env)
+        self.hosts.append(host)
+        self.assertIsNotNone(host.wait_ready(), host.events)
+        return host
+
+    def tree(self, *arguments):
+        env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.address, DISPLAY=self.x.display)
+        reader = os.path.join(os.path.dirname(os.path.abspath(__file__)), "read_accessible.py")
+        deadline = time.monotonic() + 15
+        while True:
+            read = subprocess.run(["/usr/bin/python3", reader, *arguments], env=env,
+                                  capture_output=True, text=True, timeout=30)
+            tree = json.loads(read.stdout) if read.stdout.strip() else None
+            if tree or time.monotonic() > deadline:
+                return tree
+            time.sleep(0.2)
+
+    def test_windows_texts_and_links_with_their_extents(self):
+        host = self.start_accessible(THREE[:4])
+        tree = self.tree()
+        self.assertIsNotNone(tree)
+        frames = host.frames()
+        windows = {w["name"]: w for w in tree["children"]}
+        for kind, name, title in [("TarnixActiveAgentsWidget", "Tarnix Agents", "Active Agents"),
+                                  ("TarnixTodayStatsWidget", "Tarnix Today", "Today")]:
+            self.assertEqual((windows[name]["role"], windows[name]["description"]),
+                             ("frame", title))
+            self.assertEqual(windows[name]["extents"], frames[kind])
+
+        # Every text a label, every row a link, where they are drawn on the screen.
+        objects = windows["Tarnix Agents"]["children"][0]["children"]
+        layout = json.loads(tarnix(self.scratch, "layout", "--kind", "TarnixActiveAgentsWidget",
+                                   "--family", "medium").stdout)
+        x0, y0 = frames["TarnixActiveAgentsWidget"][:2]
+        texts = [n for n in layout["nodes"] if n["type"] == "text" and n["text"]]
+        labels = [o for o in objects if o["role"] == "label" and o["name"] not in STATUS]
+        self.assertEqual([o["name"] for o in labels], [n["text"] for n in texts])
+        cut = [o["description"] for o, n in zip(labels, texts) if n["truncated"]]
+        self.assertTrue(cut and all(d == "cut" for d in cut), cut)
+        links = [n for n in layout["nodes"] if n["type"] == "link"]
+        shown = [o for o in objects if o["role"] == "link"]
+        self.assertEqual([o["description"] for o in shown], [n["url"] for n in links])
+        self.assertTrue(shown[0]["name"].startswith("Refactor billing export Step 4 of 7"))
+        for node, obj in zip(texts + links, labels + shown):
+            x, y, w, h = node["frame"]
+            self.assertEqual(obj["extents"][:2], [int(x0 + x), int(y0 + y)], obj)
+            self.assertLessEqual(abs(obj["extents"][2] - w), 1, obj)
+        # Status dots in words; the title's dot is no status.
+        self.assertEqual([o["name"] for o in objects if o["name"] in STATUS],
+                         ["running", "needs review", "done"])
+        # Counters read as number and label together.
+        today = windows["Tarnix Today"]["children"][0]["children"]
+        self.assertEqual([o["name"] for o in today], ["Today", "11 Agents", "23 Voice", "5 Review"])
+
+    def test_a_links_action_opens_it_and_a_new_document_shows_in_the_tree(self):
+        host = self.start_accessible(THREE[:2])
+        tree = self.tree("--activate", "1")
+        link = [o for o in tree["children"][0]["children"][0]["children"]
+                if o["role"] == "link"][1]
+        self.assertEqual(host.wait_for(lambda e: e["event"] == "opened", 10),
+                         {"event": "opened", "url": link["description"], "via": "application"})
+        start = len(host.events)
+        with open(self.scratch.document) as f:
+            document = json.load(f)
+        document["activeAgents"][0]["title"] = "Tidy the release notes"
+        self.scratch.replace_document(json.dumps(document))
+        self.assertEqual(len(host.drawn_count(start, 1)), 1)
+        names = [o["name"] for o in self.tree()["children"][0]["children"][0]["children"]]
+        self.assertIn("Tidy the release notes", names)
+
+
+class Keyboard(DesktopCase):
+    def test_a_focused_widget_moves_between_links_with_tab_and_opens_with_enter(self):
+        host = self.start(THREE[:2])
+        env = dict(os.environ, DISPLAY=self.x.display)
+        window = subprocess.run([XDOTOOL, "search", "--name", "^Tarnix Agents$"], env=env,
+                                capture_output=True, text=True, timeout=30).stdout.split()[0]
+        layout = json.loads(tarnix(self.scratch, "layout", "--kind", "TarnixActiveAgentsWidget",
+                                   "--family", "medium").stdout)
+        second = [n for n in layout["nodes"] if n["type"] == "link"][1]
+        subprocess.run([XDOTOOL, "windowfocus", window], env=env, check=True, timeout=30)
+        subprocess.run([XDOTOOL, "key", "--delay", "50", "Tab", "Tab"], env=env, check=True,
+                       timeout=30)
+        # The focused link is drawn with a ring: the picture is no longer render's.
+        with tempfile.TemporaryDirectory() as out:
+            shot = os.path.join(out, "screen.png")
+            deadline = time.monotonic() + 5
+            far = 0
+            rendered = tarnix(self.scratch, "render", "--kind", "TarnixActiveAgentsWidget",
+                              "--family", "medium", "--scale", "1", "--out", out).stdout.strip()
+            while far == 0 and time.monotonic() < deadline:
+                screenshot(self.x.display, shot)
+                far, _ = difference(rgb(shot, crop=[16, 16, 364, 170]),
+                                    rgb(rendered, flatten=True))
+            self.assertGreater(far, 0.001)
+        subprocess.run([XDOTOOL, "key", "Return"], env=env, check=True, timeout=30)
+        self.assertEqual(host.wait_for(lambda e: e["event"] == "opened", 10),
+                         {"event": "opened", "url": second["url"], "via": "application"})
 
 
 class LayerShell(unittest.TestCase):
@@ -425,7 +593,7 @@ class LayerShell(unittest.TestCase):
 
         start = len(self.host.events)
         self.sway.command("output", "HEADLESS-1", "scale", "2")
-        drawn = self.host.drawn_since(start, 2)
+        drawn = self.host.drawn_count(start, 2)
         self.assertEqual(sorted(e["kind"] for e in drawn), sorted(KINDS[:2]), drawn)
         self.assertTrue(all(e["reason"] == "scale" for e in drawn), drawn)
         self.check_against_render(2)
@@ -433,6 +601,13 @@ class LayerShell(unittest.TestCase):
         status, err = self.host.stop()
         self.assertEqual(status, 0)
         self.assertEqual(err, "")
+
+    def test_losing_the_compositor_exits_two_with_one_line(self):
+        self.host = Host(self.scratch, None, THREE[:2], env=self.sway.environment(self.scratch))
+        self.assertIsNotNone(self.host.wait_ready(), self.host.events)
+        self.sway.stop()
+        status, err = self.host.stop(sig=0, timeout=10)
+        self.assertEqual((status, err), (2, "tarnix-widgets: lost the connection to the display\n"))
 
     def test_a_placement_names_its_monitor_by_index(self):
         self.sway.command("create_output")  # HEADLESS-2, right of the first

@@ -94,7 +94,8 @@ void DesktopHost::quit() {
 GdkMonitor* DesktopHost::monitorFor(const std::optional<std::string>& name) {
   if (name) {
     const int count = gdk_display_get_n_monitors(display_);
-    const bool index = !name->empty() && std::all_of(name->begin(), name->end(), ::isdigit);
+    const bool index = !name->empty() && std::all_of(name->begin(), name->end(),
+                                                     [](char c) { return c >= '0' && c <= '9'; });
     for (int i = 0; i < count; ++i) {
       GdkMonitor* monitor = gdk_display_get_monitor(display_, i);
       const char* model = gdk_monitor_get_model(monitor);

@@ -61,7 +61,6 @@ void DocumentWatch::arm() {
     awaited = directory.filename().string();
     directory = directory.parent_path();
   }
-  watched_ = directory.string();
   awaitedName_ = awaited;
 }
 

@@ -29,8 +29,7 @@ class DocumentWatch {
   std::string name_;       ///< the document's file name
   std::function<void()> changed_;
   int fd_ = -1;
-  int watch_ = -1;
-  std::string watched_;      ///< the directory watched: the container or an ancestor
+  int watch_ = -1;           ///< on the container, or on the nearest ancestor that exists
   std::string awaitedName_;  ///< in an ancestor: the next path component toward the container
   unsigned source_ = 0;
   unsigned coalescing_ = 0;

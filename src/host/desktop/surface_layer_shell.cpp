@@ -3,6 +3,11 @@
 #include <gdk/gdkwayland.h>
 #include <gtk-layer-shell.h>
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
 #include "host/desktop/surface.hpp"
 
 namespace host::desktop::detail {
@@ -23,8 +28,8 @@ class LayerShellSurface final : public Surface {
   }
   void place(GtkWindow* window, GdkMonitor* monitor, platform::ui::Point origin) const override {
     gtk_layer_set_monitor(window, monitor);
-    gtk_layer_set_margin(window, GTK_LAYER_SHELL_EDGE_LEFT, static_cast<int>(origin.x));
-    gtk_layer_set_margin(window, GTK_LAYER_SHELL_EDGE_TOP, static_cast<int>(origin.y));
+    gtk_layer_set_margin(window, GTK_LAYER_SHELL_EDGE_LEFT, static_cast<int>(std::floor(origin.x)));
+    gtk_layer_set_margin(window, GTK_LAYER_SHELL_EDGE_TOP, static_cast<int>(std::floor(origin.y)));
   }
   bool placesWindows() const override { return true; }
   bool pointerOnScreen() const override { return false; }
@@ -45,6 +50,29 @@ std::unique_ptr<Surface> layerShellSurface() {
 
 void watchWaylandConnection(GdkDisplay* display, std::function<void()> lost) {
   if (!GDK_IS_WAYLAND_DISPLAY(display)) return;
+  // GTK ends the process itself when it finds the connection gone as it writes or reads,
+  // after one message; the host says so in its own line and status instead.
+  g_log_set_writer_func(
+      [](GLogLevelFlags level, const GLogField* fields, gsize count, gpointer data) {
+        std::string_view domain, message;
+        for (gsize i = 0; i < count; ++i) {
+          const std::string_view key(fields[i].key);
+          const auto* value = static_cast<const char*>(fields[i].value);
+          if (fields[i].length >= 0 || value == nullptr) continue;
+          if (key == "GLIB_DOMAIN") domain = value;
+          if (key == "MESSAGE") message = value;
+        }
+        for (const std::string_view gone :
+             {"Error flushing display", "Error reading events from display",
+              "Error dispatching display", "Lost connection to Wayland compositor"}) {
+          if (domain == "Gdk" && message.substr(0, gone.size()) == gone) {
+            std::fputs("tarnix-widgets: lost the connection to the display\n", stderr);
+            std::_Exit(2);
+          }
+        }
+        return g_log_writer_default(level, fields, count, data);
+      },
+      nullptr, nullptr);
   watchConnectionFd(wl_display_get_fd(gdk_wayland_display_get_wl_display(display)),
                     std::move(lost));
 }

@@ -2,6 +2,7 @@
 // its root-window position.
 #include <gdk/gdkx.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -27,8 +28,8 @@ class X11Surface final : public Surface {
   void place(GtkWindow* window, GdkMonitor* monitor, platform::ui::Point origin) const override {
     GdkRectangle area;
     gdk_monitor_get_geometry(monitor, &area);
-    gtk_window_move(window, area.x + static_cast<int>(origin.x),
-                    area.y + static_cast<int>(origin.y));
+    gtk_window_move(window, area.x + static_cast<int>(std::floor(origin.x)),
+                    area.y + static_cast<int>(std::floor(origin.y)));
   }
   bool placesWindows() const override { return true; }
   bool pointerOnScreen() const override { return true; }

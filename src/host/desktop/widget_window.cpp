@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "host/catalogue.hpp"
+#include "host/desktop/accessible.hpp"
 #include "platform/ui/render.hpp"
 
 namespace host::desktop {
@@ -17,7 +18,8 @@ namespace {
 // A press and release within this distance, in pixels, is a tap; beyond it, a drag.
 constexpr double tapSlop = 4;
 
-const platform::ui::RenderOptions shape{};
+// The widget's clip, as the renderer draws it.
+const platform::ui::RenderOptions widgetClip{};
 
 // The rounded rectangle of the widget as a region of whole pixels, for the input shape.
 cairo_region_t* roundedRegion(platform::ui::Size size) {
@@ -26,7 +28,7 @@ cairo_region_t* roundedRegion(platform::ui::Size size) {
   cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A1, width, height);
   cairo_t* cr = cairo_create(mask);
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-  const double r = shape.cornerRadius;
+  const double r = widgetClip.cornerRadius;
   cairo_new_sub_path(cr);
   cairo_arc(cr, size.width - r, r, r, -M_PI / 2, 0);
   cairo_arc(cr, size.width - r, size.height - r, r, 0, M_PI / 2);
@@ -70,7 +72,7 @@ WidgetWindow::WidgetWindow(const Surface& surface, Delegate& delegate, Placement
   surface_.prepare(window_);
   if (monitor_ != nullptr) surface_.place(window_, monitor_, *placement_.origin);
 
-  area_ = gtk_drawing_area_new();
+  area_ = newWidgetArea(*this);
   gtk_widget_add_events(area_,
                         GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_BUTTON1_MOTION_MASK);
   gtk_container_add(GTK_CONTAINER(window_), area_);
@@ -99,6 +101,18 @@ WidgetWindow::WidgetWindow(const Surface& surface, Delegate& delegate, Placement
                    G_CALLBACK(+[](GtkWidget*, GParamSpec*, gpointer self) {
                      auto* window = static_cast<WidgetWindow*>(self);
                      window->askToDraw(DrawReason::scale);
+                   }),
+                   this);
+  // The widgets never take the keyboard of their own accord, but one the user brings the
+  // keyboard to moves between its links with Tab and opens one with Enter or Space.
+  g_signal_connect(window_, "key-press-event",
+                   G_CALLBACK(+[](GtkWidget*, GdkEventKey* event, gpointer self) {
+                     return static_cast<WidgetWindow*>(self)->key(*event);
+                   }),
+                   this);
+  g_signal_connect(window_, "notify::is-active",
+                   G_CALLBACK(+[](GtkWidget*, GParamSpec*, gpointer self) {
+                     gtk_widget_queue_draw(static_cast<WidgetWindow*>(self)->area_);
                    }),
                    this);
   // GTK resets the input shape as it maps a window, so it is set once the window is mapped.
@@ -164,6 +178,8 @@ void WidgetWindow::changeFamily(platform::widgetkit::WidgetFamily family,
 void WidgetWindow::layOut(const platform::widgetkit::HostEntry& entry) {
   shown_.layout = host::layOut(entry, shown_.family, platform::ui::ColorScheme::dark);
   shown_.archive = entry.archive;
+  if (focusedLink_ && *focusedLink_ >= links().size()) focusedLink_.reset();
+  widgetAreaChanged(area_);
 }
 
 void WidgetWindow::askToDraw(DrawReason reason) {
@@ -201,6 +217,7 @@ gboolean WidgetWindow::draw(cairo_t* cr) {
     options.scale = scale;
     platform::ui::drawWidget(cr, shown_.layout, options);
     cairo_restore(cr);
+    drawFocusRing(cr);
   }
   if (toDraw_) {
     painted_ = toDraw_;
@@ -210,14 +227,72 @@ gboolean WidgetWindow::draw(cairo_t* cr) {
   return TRUE;
 }
 
-// The frame's paint is done and its pixels are on their way to the display.
+// The frame's paint is done; once the display has taken its pixels (one round trip), the
+// repaint is reported, so that whoever reads the event finds the new pixels on the screen.
 void WidgetWindow::afterPaint() {
   if (!painted_) return;
   const auto reason = *painted_;
   painted_.reset();
-  gdk_display_flush(gtk_widget_get_display(area_));
+  gdk_display_sync(gtk_widget_get_display(area_));
   drawnOnce_ = true;
   delegate_.drawn(*this, reason);
+}
+
+std::vector<const platform::ui::DrawnNode*> WidgetWindow::links() const {
+  std::vector<const platform::ui::DrawnNode*> links;
+  for (const auto& node : shown_.layout.nodes) {
+    if (node.type == platform::ui::DrawnNode::Type::link) links.push_back(&node);
+  }
+  return links;
+}
+
+gboolean WidgetWindow::key(const GdkEventKey& event) {
+  const auto all = links();
+  switch (event.keyval) {
+    case GDK_KEY_Tab:
+    case GDK_KEY_ISO_Left_Tab: {
+      if (all.empty()) return TRUE;
+      const bool back = event.keyval == GDK_KEY_ISO_Left_Tab || (event.state & GDK_SHIFT_MASK);
+      const std::size_t count = all.size();
+      focusedLink_ =
+          !focusedLink_ ? (back ? count - 1 : 0) : (*focusedLink_ + (back ? count - 1 : 1)) % count;
+      widgetAreaFocusChanged(area_, focusedLink_);
+      gtk_widget_queue_draw(area_);
+      return TRUE;
+    }
+    case GDK_KEY_Return:
+    case GDK_KEY_KP_Enter:
+    case GDK_KEY_ISO_Enter:
+    case GDK_KEY_space:
+      if (focusedLink_ && *focusedLink_ < all.size() && all[*focusedLink_]->url) {
+        openLink(all[*focusedLink_]->url->absoluteString());
+      }
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+// A ring just outside the focused link's frame, while the window has the keyboard.
+void WidgetWindow::drawFocusRing(cairo_t* cr) const {
+  if (!focusedLink_ || !gtk_window_is_active(window_)) return;
+  const auto all = links();
+  if (*focusedLink_ >= all.size()) return;
+  const auto& frame = all[*focusedLink_]->frame;
+  const double inset = -2, radius = 6;
+  const double x = frame.x + inset, y = frame.y + inset;
+  const double w = frame.width - 2 * inset, h = frame.height - 2 * inset;
+  cairo_save(cr);
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, x + w - radius, y + radius, radius, -M_PI / 2, 0);
+  cairo_arc(cr, x + w - radius, y + h - radius, radius, 0, M_PI / 2);
+  cairo_arc(cr, x + radius, y + h - radius, radius, M_PI / 2, M_PI);
+  cairo_arc(cr, x + radius, y + radius, radius, M_PI, 3 * M_PI / 2);
+  cairo_close_path(cr);
+  cairo_set_source_rgba(cr, 0.35, 0.62, 1.0, 1.0);
+  cairo_set_line_width(cr, 2);
+  cairo_stroke(cr);
+  cairo_restore(cr);
 }
 
 gboolean WidgetWindow::press(const GdkEventButton& event) {

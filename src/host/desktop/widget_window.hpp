@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/desktop/events.hpp"
 #include "host/desktop/placement.hpp"
@@ -51,6 +52,8 @@ class WidgetWindow {
 
   /// Shows the entry in the window's family, repainting only when it draws something else.
   void showEntry(const platform::widgetkit::HostEntry& entry, DrawReason reason);
+  /// Opens a link of the widget, as a tap on it does.
+  void openLink(const std::string& url) { delegate_.tapped(*this, url); }
   /// Moves the window to another monitor (its own went away), at the same place on it.
   void moveToMonitor(GdkMonitor* monitor);
   GdkMonitor* monitor() const { return monitor_; }
@@ -65,6 +68,7 @@ class WidgetWindow {
   /// Where the window is on the screen, in logical pixels.
   platform::ui::Rect frame() const;
   bool hasBeenDrawn() const { return drawnOnce_; }
+  const std::optional<std::size_t>& focusedLink() const { return focusedLink_; }
 
   /// The one-shot reload timer the host keeps for this window (a GLib source id, 0 for none).
   unsigned reloadTimer = 0;
@@ -77,6 +81,9 @@ class WidgetWindow {
   gboolean draw(cairo_t* cr);
   void afterPaint();
   gboolean press(const GdkEventButton& event);
+  gboolean key(const GdkEventKey& event);
+  void drawFocusRing(cairo_t* cr) const;
+  std::vector<const platform::ui::DrawnNode*> links() const;
   gboolean motion(const GdkEventMotion& event);
   gboolean release(const GdkEventButton& event);
 
@@ -102,6 +109,9 @@ class WidgetWindow {
     bool dragging = false;
   };
   std::optional<Press> press_;
+  /// The link Tab moved to, by its place among the layout's links; drawn with a focus ring
+  /// while the window has the keyboard.
+  std::optional<std::size_t> focusedLink_;
 };
 
 }  // namespace host::desktop

@@ -67,8 +67,8 @@ class Color {
     friend bool operator==(const RGBA&, const RGBA&) = default;
   };
 
-  constexpr Color(RGBColorSpace space, double red, double green, double blue, double opacity = 1.0)
-      : value_(RGBA{red, green, blue, opacity}) {
+  constexpr Color(RGBColorSpace space, double r, double g, double b, double opacity = 1.0)
+      : value_(RGBA{r, g, b, opacity}) {
     (void)space;
   }
   static constexpr Color named(Name name) { return Color(name); }

@@ -1,7 +1,7 @@
 // Laying out and drawing the list widgets of documents whose texts are as long as a document can
 // hold: the cost must follow what a widget can show, not the length of its texts. Each run lays
-// out and draws one widget with a fresh measurer (nothing shaped before), and reports the peak
-// resident memory above what was resident before, and what stays resident after.
+// out and draws one widget, shaping every text afresh, and reports the characters shaped, the
+// peak resident memory above what was resident before, and what stays resident after.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -126,28 +126,32 @@ platform::ui::WidgetLayout layOutWidget(bool agents, const TarnixWidgetSnapshot&
 void layOutAndDraw(benchmark::State& state, const Document& document, bool agents,
                    WidgetFamily family) {
   const TarnixWidgetSnapshot snapshot = document.make();
-  {
-    // Start-up: fontconfig reads its configuration once per process.
-    const platform::ui::SystemTextMeasurer warm;
-    benchmark::DoNotOptimize(layOutWidget(agents, snapshot, family, warm).nodes.size());
-  }
+  // The host's measurer, its fonts loaded once, but keeping nothing shaped: every run shapes
+  // all it needs afresh, as the first drawing of a new document does, and more.
+  const platform::ui::SystemTextMeasurer measurer(0);
+  platform::ui::RenderOptions options;
+  options.measurer = &measurer;
+  benchmark::DoNotOptimize(layOutWidget(agents, snapshot, family, measurer).nodes.size());
   long peakKiB = 0;
   long keptKiB = 0;
   std::size_t shaped = 0;
   for (auto _ : state) {
+    // Reading and resetting the kernel's figures walks the process's pages: not timed.
+    state.PauseTiming();
     const long before = statusKiB("VmRSS:");
+    const std::size_t shapedBefore = measurer.charactersShaped();
     resetPeak();
+    state.ResumeTiming();
     {
-      const platform::ui::SystemTextMeasurer measurer;
-      platform::ui::RenderOptions options;
-      options.measurer = &measurer;
       const auto layout = layOutWidget(agents, snapshot, family, measurer);
       const auto image = platform::ui::renderImage(layout, options);
       benchmark::DoNotOptimize(image.data());
-      shaped = measurer.charactersShaped();
     }
+    state.PauseTiming();
+    shaped = measurer.charactersShaped() - shapedBefore;
     peakKiB = std::max(peakKiB, statusKiB("VmHWM:") - before);
     keptKiB = std::max(keptKiB, statusKiB("VmRSS:") - before);
+    state.ResumeTiming();
   }
   state.counters["peakMiB"] = static_cast<double>(peakKiB) / 1024;
   state.counters["keptMiB"] = static_cast<double>(keptKiB) / 1024;

@@ -96,6 +96,44 @@ TEST(Text, BytesThatAreNotUTF8AreShownReplaced) {
   EXPECT_EQ(measured.lines[0], "ab\uFFFD\uFFFD cd");
 }
 
+// A measurement reads a text only as far as the lines asked for reach; in a layout, a text
+// without a line limit is measured only as far as the widget's height.
+TEST(Text, LongTextsAreShapedOnlyAsFarAsAsked) {
+  std::string words;
+  while (words.size() < 4'000'000) words += "lorem ipsum dolor ";
+  std::string lines;
+  while (lines.size() < 200'000) lines += "a\n";
+  const struct {
+    const char* name;
+    std::string text;
+    std::optional<double> width;
+    std::optional<int> limit;
+    std::size_t lines;
+  } cases[] = {
+      {"4 MB of words, two lines", words, 120, 2, 2},
+      {"4 MB of words, no width", words, std::nullopt, 1, 1},
+      {"4 MB in one word", std::string(4'000'000, 'x'), 120, 2, 2},
+      {"4 MB in one word, no width", std::string(4'000'000, 'x'), std::nullopt, 1, 1},
+      {"100,000 line breaks", std::string(100'000, '\n'), 120, 3, 3},
+      {"100,000 short lines", lines, 120, 5, 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SystemTextMeasurer measurer;
+    const auto measured = measurer.measure(c.text, Font::system(12), c.width, c.limit);
+    EXPECT_EQ(measured.lines.size(), c.lines);
+    EXPECT_TRUE(measured.truncated);
+    EXPECT_LT(measurer.charactersShaped(), 20'000u);
+  }
+  const SystemTextMeasurer measurer;
+  const auto layout =
+      layoutWidget(testing::T(words).font(Font::system(10)), {170, 170}, {}, measurer);
+  ASSERT_EQ(layout.nodes.size(), 1u);
+  EXPECT_LE(layout.nodes[0].frame.height, 170);
+  EXPECT_TRUE(layout.nodes[0].truncated);
+  EXPECT_LT(measurer.charactersShaped(), 20'000u);
+}
+
 TEST(Text, HeavierAndLargerFontsAreWider) {
   const auto& measurer = testing::systemMeasurer();
   const auto regular = measurer.measure("Agent tasks", Font::system(12), std::nullopt, 1).width;

@@ -95,13 +95,13 @@ inline const platform::ui::SystemTextMeasurer& systemMeasurer() {
 /// in the environment, as the host draws it.
 template <class Content>
 WidgetLayout layOut(Content content, WidgetFamily family, std::string title = "Widget",
-                    URL deepLink = agentsDeepLink()) {
+                    URL deepLink = agentsDeepLink(),
+                    const platform::ui::TextMeasurer& measurer = systemMeasurer()) {
   const TarnixWidgetContainer container(std::move(title), std::move(deepLink), std::move(content));
   const auto environment =
       platform::ui::EnvironmentValues().with<platform::widgetkit::WidgetFamilyKey>(family);
   return platform::ui::layoutWidget(platform::ui::AnyView(container),
-                                    platform::widgetkit::sizeOf(family), environment,
-                                    systemMeasurer());
+                                    platform::widgetkit::sizeOf(family), environment, measurer);
 }
 
 inline std::vector<DrawnNode> nodesOf(const WidgetLayout& layout, DrawnNode::Type type) {

@@ -73,6 +73,7 @@ class Engine {
     std::vector<Proposal> proposals;
     std::vector<Size> sizes;
     std::vector<bool> shown;  ///< a child the stack has no room for is left out
+    bool overflowed = false;  ///< the children want more than the stack is offered
     Size size;
   };
   StackPlan stackPlan(const Resolved& node, Proposal proposal);

@@ -44,6 +44,7 @@ Engine::StackPlan Engine::stackPlan(const Resolved& node, Proposal proposal) {
       overflows = wanted > *offeredAlong + layoutEpsilon;
     }
     if (overflows) {
+      plan.overflowed = true;
       fillFromTop(node, proposal, plan);
     } else {
       shareAlong(node, proposal, plan);
@@ -60,6 +61,9 @@ Engine::StackPlan Engine::stackPlan(const Resolved& node, Proposal proposal) {
     ++shown;
   }
   if (shown > 1) total += node.spacing * static_cast<double>(shown - 1);
+  // A column that overflows takes all it is offered, its children from the top: what they
+  // could not use lies under the last one shown.
+  if (plan.overflowed) total = std::max(total, *along(axis, proposal));
   plan.size = axis == Axis::vertical ? Size{thickest, total} : Size{total, thickest};
   return plan;
 }

@@ -67,8 +67,8 @@ TEST(SnapshotDecoder, KeepsScratchOnlyForSmallDocuments) {
 // scratch it reads it in, leave it as it was.
 TEST(SnapshotDecoder, SnapshotsOutliveTheDecodersNextDocument) {
   SnapshotDecoder decoder;
-  const auto first = decoder.decode(withReplaced(R"("title": "Report failed")",
-                                                 R"("title": "Report \"failed\"")"));
+  const auto first = decoder.decode(
+      withReplaced(R"("title": "Report failed")", R"("title": "Report \"failed\"")"));
   ASSERT_TRUE(first);
   ASSERT_TRUE(decoder.decode(withReplaced("Report failed", "Something else entirely")));
   EXPECT_EQ(first->needsAttention()[0].title(), "Report \"failed\"");

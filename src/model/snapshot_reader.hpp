@@ -63,11 +63,6 @@ inline constexpr const char* kExpected<URL> = "a URL string";
 template <>
 inline constexpr const char* kExpected<Kind> = "a kind string";
 
-template <class T>
-struct IsVector : std::false_type {};
-template <class T>
-struct IsVector<std::vector<T>> : std::true_type {};
-
 // A record's values while it is read: one optional per field, in table order.
 template <class Fields>
 struct ValuesOf;

@@ -97,17 +97,6 @@ Status Reader::read(od::value& value, od::json_type type, const Path& path, int 
 Status Reader::string(od::value& value, od::json_type type, const Path& path, int depth,
                       const char* expected, std::string_view& out, DecodeError& error) {
   if (type != od::json_type::string) return wrongType(value, type, path, depth, expected, error);
-  // The token is the quoted string and the blanks after it, and structural indexing has already
-  // checked its bytes (UTF-8, no raw control characters, closed).
-  const std::string_view token = json::trimmed(value.raw_json_token());
-  if (token.size() >= 2 && std::memchr(token.data(), '\\', token.size()) == nullptr) {
-    out = token.substr(1, token.size() - 2);
-    // The string must be consumed here: skipped, a string followed by ':' would be taken for a
-    // key, and the stray colon would go unnoticed.
-    od::raw_json_string raw;
-    if (auto code = value.get_raw_json_string().get(raw)) return malformed(path, code);
-    return Status::ok;
-  }
   if (auto code = value.get_string().get(out)) return malformed(path, code);
   return Status::ok;
 }

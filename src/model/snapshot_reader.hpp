@@ -63,11 +63,6 @@ inline constexpr const char* kExpected<URL> = "a URL string";
 template <>
 inline constexpr const char* kExpected<Kind> = "a kind string";
 
-template <class T>
-struct IsVector : std::false_type {};
-template <class T>
-struct IsVector<std::vector<T>> : std::true_type {};
-
 // A record's values while it is read: one optional per field, in table order.
 template <class Fields>
 struct ValuesOf;
@@ -163,9 +158,39 @@ class Reader {
     return field.unescaped_key().get(key);
   }
 
+  // Which of a record's keys the field's key is (their count for none), and its text. A key
+  // written as the table spells it is recognised where it stands, each comparison against a
+  // text whose length is known when compiled; any other is read, unescaped, and looked up again.
+  template <schema::Record R>
+  static simdjson::error_code lookUp(od::field& field, std::string_view& key, std::size_t& index) {
+    constexpr std::size_t N = schema::kFieldCount<R>;
+    index = spelledKey<R>(field.key().raw(), std::make_index_sequence<N>());
+    if (index < N) {
+      key = schema::kKeys<R>[index];
+      return simdjson::SUCCESS;
+    }
+    if (auto code = keyOf(field, key)) return code;
+    index = 0;
+    while (index < N && schema::kKeys<R>[index] != key) ++index;
+    return simdjson::SUCCESS;
+  }
+
+  template <schema::Record R, std::size_t... I>
+  static std::size_t spelledKey(const char* raw, std::index_sequence<I...>) {
+    std::size_t index = sizeof...(I);
+    // The raw key runs to its closing quote, and the document's buffer is padded past its end,
+    // so each comparison stays inside it.
+    static_cast<void>(
+        ((raw[schema::kKeys<R>[I].size()] == '"' &&
+                  __builtin_memcmp(raw, schema::kKeys<R>[I].data(), schema::kKeys<R>[I].size()) == 0
+              ? (index = I, true)
+              : false) ||
+         ...));
+    return index;
+  }
+
  private:
-  // A string value's text: where it stands in the document when it has no escapes, else
-  // unescaped into the parser's scratch space; either way not yet the record's.
+  // A string value's text, unescaped into the parser's scratch space: not yet the record's.
   Status string(od::value& value, od::json_type type, const Path& path, int depth,
                 const char* expected, std::string_view& out, DecodeError& error);
   // A text copied into the document's shared text buffer, which the records point into. The
@@ -247,14 +272,13 @@ Status Reader::read(od::value& value, od::json_type type, const Path& path, int 
     od::field field;
     if (auto code = std::move(fieldResult).get(field)) return malformed(path, code);
     std::string_view key;
-    if (auto code = keyOf(field, key)) return malformed(path, code);
+    std::size_t index = N;
+    if (auto code = lookUp<R>(field, key, index)) return malformed(path, code);
     const Path fieldPath = path.child(key);
     od::value fieldValue = field.value();
     od::json_type fieldType{};
     if (Status s = typeOf(fieldValue, fieldPath, fieldType); s != Status::ok) return s;
 
-    std::size_t index = 0;
-    while (index < N && keys[index] != key) ++index;
     const std::uint32_t bit = index < N ? 1u << index : 0;
     if (index >= failedField || (seen & bit) || fieldType == od::json_type::null) {
       // An ignored key, a field after the one that already failed, a repeated key or a null:

@@ -35,16 +35,16 @@ int hexValue(char c) {
 std::optional<UUID> UUID::parse(std::string_view text) {
   if (text.size() != 36) return std::nullopt;
   if (text[8] != '-' || text[13] != '-' || text[18] != '-' || text[23] != '-') return std::nullopt;
+  // Where each byte's two digits start: the hyphens stand between the groups.
+  constexpr std::array<std::size_t, 16> kDigits = {0,  2,  4,  6,  9,  11, 14, 16,
+                                                   19, 21, 24, 26, 28, 30, 32, 34};
   Bytes bytes{};
   int invalid = 0;  // negative once any digit is not one
-  std::size_t pos = 0;
-  for (std::uint8_t& byte : bytes) {
-    if (isHyphenPosition(pos)) ++pos;
-    const int high = hexValue(text[pos]);
-    const int low = hexValue(text[pos + 1]);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const int high = hexValue(text[kDigits[i]]);
+    const int low = hexValue(text[kDigits[i] + 1]);
     invalid |= high | low;
-    byte = static_cast<std::uint8_t>(high << 4 | low);
-    pos += 2;
+    bytes[i] = static_cast<std::uint8_t>(high << 4 | low);
   }
   if (invalid < 0) return std::nullopt;
   return UUID(bytes);

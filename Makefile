@@ -27,7 +27,8 @@ bench: build
 	@for b in decode_bench load_bench render_bench; do \
 	  [ -x $(BUILD_DIR)/$$b ] && $(BUILD_DIR)/$$b $(BENCH_FLAGS); \
 	done; \
-	[ -x $(BUILD_DIR)/process_bench ] && $(BUILD_DIR)/process_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true; true
+	[ -x $(BUILD_DIR)/process_bench ] && $(BUILD_DIR)/process_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true; \
+	/usr/bin/python3 bench/desktop_bench.py $(BUILD_DIR); true
 
 format:
 	@find src tests bench fuzz -name '*.cpp' -o -name '*.hpp' | xargs clang-format -i

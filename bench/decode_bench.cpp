@@ -1,11 +1,13 @@
-// How fast the strict reader turns a document into records, against simdjson's own full parse
-// of the same bytes with no conversion (the floor): the bundled example and a ~5 MB document.
+// How fast the strict reader turns a document into records, beside a decoder written the obvious
+// way over simdjson's tree (bench/baseline/) and simdjson's own parse of the same bytes with no
+// conversion at all: the bundled example and a ~5 MB document.
 #include <benchmark/benchmark.h>
 #include <simdjson.h>
 
 #include <cstdio>
 #include <string>
 
+#include "baseline/straightforward_decoder.hpp"
 #include "model/snapshot_codec.hpp"
 
 namespace {
@@ -71,18 +73,30 @@ const Data& large() {
   return data;
 }
 
-// Each round decodes the document and frees the snapshot, as a caller of the loader would.
+// Each round decodes the document and frees the snapshot, as a caller of the loader would, with
+// a decoder held from one round to the next.
 void decode(benchmark::State& state, const Data& data) {
-  if (!decodeSnapshot(data)) state.SkipWithError("the document was rejected");
+  SnapshotDecoder decoder;
+  if (!decoder.decode(data)) state.SkipWithError("the document was rejected");
   for (auto _ : state) {
-    auto result = decodeSnapshot(data);
+    auto result = decoder.decode(data);
     benchmark::DoNotOptimize(result);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.count()));
 }
 
-// simdjson's own full parse of the same bytes into its reused tree: what no strict reader of
-// the whole document can beat.
+// The same with the straightforward decoder and its parser, likewise held.
+void straightforward(benchmark::State& state, const Data& data) {
+  simdjson::dom::parser parser;
+  if (!baseline::decode(parser, data)) state.SkipWithError("the baseline rejected the document");
+  for (auto _ : state) {
+    auto result = baseline::decode(parser, data);
+    benchmark::DoNotOptimize(result);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.count()));
+}
+
+// simdjson's own full parse of the same bytes into its reused tree, with nothing read from it.
 void floor(benchmark::State& state, const Data& data) {
   simdjson::dom::parser parser;
   for (auto _ : state) {
@@ -97,6 +111,10 @@ void floor(benchmark::State& state, const Data& data) {
 
 BENCHMARK_CAPTURE(decode, example, example())->Name("decode/example");
 BENCHMARK_CAPTURE(decode, large, large())->Name("decode/large")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(straightforward, example, example())->Name("baseline/example");
+BENCHMARK_CAPTURE(straightforward, large, large())
+    ->Name("baseline/large")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(floor, example, example())->Name("floor/example");
 BENCHMARK_CAPTURE(floor, large, large())->Name("floor/large")->Unit(benchmark::kMillisecond);
 

@@ -59,18 +59,24 @@ constexpr Size large{364, 382};
 
 void renderLarge(benchmark::State& state) {
   const AnyView view = largeWidget();
-  const RenderOptions options;  // scale 2
+  // The host's measurer, kept from one drawing to the next.
+  const SystemTextMeasurer measurer;
+  RenderOptions options;  // scale 2
+  options.measurer = &measurer;
   // Start-up: the first use loads the fonts.
-  benchmark::DoNotOptimize(renderImage(layoutWidget(view, large, {}), options));
+  benchmark::DoNotOptimize(renderImage(layoutWidget(view, large, {}, measurer), options));
   for (auto _ : state) {
-    auto image = renderImage(layoutWidget(view, large, {}), options);
+    auto image = renderImage(layoutWidget(view, large, {}, measurer), options);
     benchmark::DoNotOptimize(image.data());
   }
 }
 BENCHMARK(renderLarge)->Name("render/large")->Unit(benchmark::kMillisecond);
 
 void pngLarge(benchmark::State& state) {
-  const auto image = renderImage(layoutWidget(largeWidget(), large, {}), RenderOptions{});
+  const SystemTextMeasurer measurer;
+  RenderOptions options;
+  options.measurer = &measurer;
+  const auto image = renderImage(layoutWidget(largeWidget(), large, {}, measurer), options);
   std::size_t bytes = 0;
   for (auto _ : state) {
     const auto png = encodePNG(image);

@@ -1,6 +1,6 @@
-// Arbitrary bytes never crash the snapshot reader; what it accepts, the quick and the strict
-// reader accept alike, it is valid JSON, and its re-encoding reads back as the same snapshot
-// (instants cut to whole seconds, as the writer writes them).
+// Arbitrary bytes never crash the snapshot reader; a rejection names a JSON path; what it
+// accepts is valid JSON, and it goes round: decoded, encoded and decoded again, it is the same
+// snapshot (instants cut to whole seconds, as the writer writes them) and encodes the same.
 #include <simdjson.h>
 
 #include <cstdint>
@@ -14,7 +14,7 @@ namespace {
 using namespace tarnix;
 
 Date wholeSeconds(const Date& date) {
-  return Date(std::chrono::floor<std::chrono::seconds>(date.timePoint()));
+  return *Date::fromSecondsSince1970(date.secondsSince1970(), 0);
 }
 
 TarnixWidgetSnapshot withWholeSeconds(const TarnixWidgetSnapshot& s) {
@@ -42,14 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   const std::string_view text(reinterpret_cast<const char*>(bytes), size);
   const platform::foundation::Data data(text);
   const DecodeResult result = decodeSnapshot(data);
-  const DecodeResult exact = detail::decodeSnapshotExactly(data);
-  check(result.hasValue() == exact.hasValue());
   if (!result) {
-    check(result.error() == exact.error());
     check(!result.error().path.empty() && result.error().path[0] == '$');
     return 0;
   }
-  check(*result == *exact);
 
   // An accepted document is JSON by simdjson's own full parse too, unless it holds a number
   // beyond what a double can (valid JSON, refused by that parser).

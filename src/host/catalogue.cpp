@@ -59,20 +59,22 @@ const HostEntry& currentEntry(const HostTimeline& timeline, const platform::foun
 }
 
 platform::ui::WidgetLayout layOut(const HostEntry& entry, WidgetFamily family,
-                                  platform::ui::ColorScheme scheme) {
+                                  platform::ui::ColorScheme scheme,
+                                  const platform::ui::TextMeasurer& measurer) {
   const auto environment = platform::ui::EnvironmentValues()
                                .withColorScheme(scheme)
                                .with<platform::widgetkit::WidgetFamilyKey>(family);
-  return platform::ui::layoutWidget(entry.content, platform::widgetkit::sizeOf(family),
-                                    environment);
+  return platform::ui::layoutWidget(entry.content, platform::widgetkit::sizeOf(family), environment,
+                                    measurer);
 }
 
 platform::ui::WidgetLayout layOutCurrent(const WidgetConfiguration& widget, WidgetFamily family,
-                                         platform::ui::ColorScheme scheme) {
+                                         platform::ui::ColorScheme scheme,
+                                         const platform::ui::TextMeasurer& measurer) {
   const auto timeline = requestTimeline(widget, family);
   return layOut(
       currentEntry(timeline, platform::foundation::Date(std::chrono::system_clock::now())), family,
-      scheme);
+      scheme, measurer);
 }
 
 std::string imageFileName(const WidgetConfiguration& widget, WidgetFamily family,

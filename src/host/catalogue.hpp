@@ -46,15 +46,18 @@ platform::widgetkit::HostTimeline requestTimeline(
 const platform::widgetkit::HostEntry& currentEntry(
     const platform::widgetkit::HostTimeline& timeline, const platform::foundation::Date& now);
 
-/// Lays out an entry's content in a family at its size.
+/// Lays out an entry's content in a family at its size. The host keeps one measurer and hands it
+/// to drawing too, so that what layout shaped is drawn without shaping it again.
 platform::ui::WidgetLayout layOut(const platform::widgetkit::HostEntry& entry,
                                   platform::widgetkit::WidgetFamily family,
-                                  platform::ui::ColorScheme scheme);
+                                  platform::ui::ColorScheme scheme,
+                                  const platform::ui::TextMeasurer& measurer);
 
 /// Asks for a timeline and lays out the entry that is current now, as the host does to draw.
 platform::ui::WidgetLayout layOutCurrent(const platform::widgetkit::WidgetConfiguration& widget,
                                          platform::widgetkit::WidgetFamily family,
-                                         platform::ui::ColorScheme scheme);
+                                         platform::ui::ColorScheme scheme,
+                                         const platform::ui::TextMeasurer& measurer);
 
 /// The file a drawn widget is written to: `<kind>-<family>.<format>`.
 std::string imageFileName(const platform::widgetkit::WidgetConfiguration& widget,

@@ -92,7 +92,9 @@ int runGallery(const Catalogue& catalogue, const GalleryOptions& options, std::o
 
   const std::string& directory = *options.outDirectory;
   makeDirectories(directory);
+  const platform::ui::SystemTextMeasurer measurer;
   platform::ui::RenderOptions renderOptions;
+  renderOptions.measurer = &measurer;
   std::string page =
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<title>Tarnix widgets</title>\n<style>" +
@@ -103,7 +105,7 @@ int runGallery(const Catalogue& catalogue, const GalleryOptions& options, std::o
             html(localizedString(widget.displayName())) + "</h2>\n<p>" +
             html(localizedString(widget.descriptionText())) + "</p>\n<div class=\"sizes\">\n";
     for (const auto family : widget.families()) {
-      const auto layout = layOutCurrent(widget, family, platform::ui::ColorScheme::dark);
+      const auto layout = layOutCurrent(widget, family, platform::ui::ColorScheme::dark, measurer);
       const std::string familyName(platform::widgetkit::familyName(family));
       const std::string image = imageFileName(widget, family, "png");
       writeFile(directory + "/" + image, platform::ui::renderPNG(layout, renderOptions));

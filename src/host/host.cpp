@@ -3,10 +3,14 @@
 
 #include <malloc.h>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -65,14 +69,29 @@ std::optional<std::int64_t> parseCount(const std::string& text, const std::strin
   return value;
 }
 
+// Runs the desktop host, its own executable beside this one, with the command line's
+// arguments after `desktop` (and the containers root); answers only when it cannot be run.
+int execDesktop(const std::vector<std::string>& arguments, std::ostream& err) {
+  std::error_code error;
+  const auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
+  const auto desktop = (exe.parent_path() / "tarnix-widgets-desktop").string();
+  std::vector<char*> argv{const_cast<char*>(desktop.c_str())};
+  for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  std::cout.flush();
+  if (!error) ::execv(desktop.c_str(), argv.data());
+  err << "tarnix-widgets: cannot run " << desktop << ": " << std::strerror(errno) << "\n";
+  return 2;
+}
+
+}  // namespace
+
 void setUpLocalization() {
   std::setlocale(LC_ALL, "");
   // Numbers and JSON are written the same whatever the user's locale.
   std::setlocale(LC_NUMERIC, "C");
   platform::ui::setLocalizationCatalogue("tarnix-widgets", localeDirectory());
 }
-
-}  // namespace
 
 int run(const platform::widgetkit::HostBundle& bundle, const std::vector<std::string>& arguments,
         std::ostream& out, std::ostream& err) {
@@ -141,6 +160,12 @@ int run(const platform::widgetkit::HostBundle& bundle, const std::vector<std::st
       ->group("")
       ->check(finiteRange(1.0, 1e7));
 
+  // The desktop host parses its own options; its help comes from it too.
+  auto* desktopCommand = app.add_subcommand(
+      "desktop", "The widgets on the desktop, redrawn as the document changes (--help for more)");
+  desktopCommand->prefix_command()->fallthrough(false);
+  desktopCommand->set_help_flag();
+
   std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
   try {
     app.parse(reversed);
@@ -156,6 +181,15 @@ int run(const platform::widgetkit::HostBundle& bundle, const std::vector<std::st
     return 2;
   }
 
+  if (desktopCommand->parsed()) {
+    if (containersOption->count() > 0 && containers.empty()) {
+      err << "tarnix-widgets: --containers takes a directory, not \"\"\n";
+      return 2;
+    }
+    auto forwarded = desktopCommand->remaining();
+    if (!containers.empty()) forwarded.insert(forwarded.begin(), {"--containers", containers});
+    return execDesktop(forwarded, err);
+  }
   setUpLocalization();
 
   try {

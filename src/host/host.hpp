@@ -19,4 +19,7 @@ void serveBundle(const platform::widgetkit::HostBundle& bundle);
 int run(const platform::widgetkit::HostBundle& bundle, const std::vector<std::string>& arguments,
         std::ostream& out, std::ostream& err);
 
+/// The user's locale, with numbers kept in the C locale, and the host's translations.
+void setUpLocalization();
+
 }  // namespace host

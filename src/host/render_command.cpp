@@ -47,12 +47,14 @@ int runRender(const Catalogue& catalogue, const RenderOptions& options, std::ost
                                                     : platform::ui::ColorScheme::dark;
   makeDirectories(options.outDirectory);
 
+  const platform::ui::SystemTextMeasurer measurer;
   platform::ui::RenderOptions renderOptions;
   renderOptions.scale = options.scale;
+  renderOptions.measurer = &measurer;
   for (const auto* widget : widgets) {
     for (const auto family : widget->families()) {
       if (onlyFamily && family != *onlyFamily) continue;
-      const auto layout = layOutCurrent(*widget, family, scheme);
+      const auto layout = layOutCurrent(*widget, family, scheme, measurer);
       const auto bytes = options.format == "svg" ? platform::ui::renderSVG(layout, renderOptions)
                                                  : platform::ui::renderPNG(layout, renderOptions);
       // Drawing fails only when the image cannot be had at all (a scale too large for memory).
@@ -68,7 +70,8 @@ int runRender(const Catalogue& catalogue, const RenderOptions& options, std::ost
 int runLayout(const Catalogue& catalogue, const LayoutOptions& options, std::ostream& out) {
   const auto& widget = catalogue.widget(options.kind);
   const auto family = parseFamily(options.family);
-  const auto layout = layOutCurrent(widget, family, platform::ui::ColorScheme::dark);
+  const auto layout = layOutCurrent(widget, family, platform::ui::ColorScheme::dark,
+                                    platform::ui::SystemTextMeasurer());
   std::string json =
       "{\"kind\":" + platform::foundation::jsonString(widget.kind()) +
       ",\"family\":" + platform::foundation::jsonString(platform::widgetkit::familyName(family)) +
@@ -95,7 +98,8 @@ int runTap(const Catalogue& catalogue, const TapOptions& options, std::ostream& 
                      std::string(platform::widgetkit::familyName(family)) + " widget (" +
                      number(size.width) + " x " + number(size.height) + " points)"};
   }
-  const auto layout = layOutCurrent(widget, family, platform::ui::ColorScheme::dark);
+  const auto layout = layOutCurrent(widget, family, platform::ui::ColorScheme::dark,
+                                    platform::ui::SystemTextMeasurer());
   const auto url = platform::ui::hitTest(layout, point);
   out << (url ? url->absoluteString() : std::string()) << "\n";
   return 0;

@@ -174,9 +174,11 @@ class Watcher {
     const Date now = clock_.now();
     for (const auto family : widget.families()) {
       const auto layout =
-          layOut(currentEntry(timeline, now), family, platform::ui::ColorScheme::dark);
+          layOut(currentEntry(timeline, now), family, platform::ui::ColorScheme::dark, measurer_);
+      platform::ui::RenderOptions drawing;
+      drawing.measurer = &measurer_;
       writeFile(options_.outDirectory + "/" + imageFileName(widget, family, "png"),
-                platform::ui::renderPNG(layout, platform::ui::RenderOptions{}));
+                platform::ui::renderPNG(layout, drawing));
     }
     watched.reloadAt = timeline.policy.reloadDate();
     if (!watched.reloadAt && timeline.policy.isAtEnd()) {
@@ -197,6 +199,7 @@ class Watcher {
   const WatchOptions& options_;
   std::ostream& out_;
   HostClock clock_;
+  const platform::ui::SystemTextMeasurer measurer_;
   std::vector<Watched> widgets_;
   std::string directory_;
   std::string name_;

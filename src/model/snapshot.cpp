@@ -7,7 +7,7 @@
 #include <memory>
 #include <utility>
 
-#include "model/coding_key_texts.hpp"
+#include "model/snapshot_schema.hpp"
 
 namespace tarnix {
 
@@ -158,11 +158,24 @@ using Kind = TarnixWidgetAttentionItem::Kind;
 constexpr std::array<std::string_view, 5> kKindRawValues = {
     "failedAgent", "missingPermission", "missingCredential", "flaggedLog", "staleSnapshot"};
 
-using detail::kAgentKeys;
-using detail::kAttentionKeys;
-using detail::kPrivacyKeys;
-using detail::kSnapshotKeys;
-using detail::kTodayStatsKeys;
+// The coding keys are the tables' fields, case for case.
+static_assert(schema::kFieldCount<TarnixWidgetSnapshot> ==
+              static_cast<std::size_t>(TarnixWidgetSnapshot::CodingKeys::privacy) + 1);
+static_assert(schema::kFieldCount<TarnixWidgetAgentSummary> ==
+              static_cast<std::size_t>(TarnixWidgetAgentSummary::CodingKeys::updatedAt) + 1);
+static_assert(schema::kFieldCount<TarnixWidgetTodayStats> ==
+              static_cast<std::size_t>(TarnixWidgetTodayStats::CodingKeys::logReviewComments) + 1);
+static_assert(schema::kFieldCount<TarnixWidgetAttentionItem> ==
+              static_cast<std::size_t>(TarnixWidgetAttentionItem::CodingKeys::deepLink) + 1);
+static_assert(
+    schema::kFieldCount<TarnixWidgetPrivacySettings> ==
+    static_cast<std::size_t>(TarnixWidgetPrivacySettings::CodingKeys::includesFocusedAppContext) +
+        1);
+
+template <class Record>
+std::string_view keyText(typename Record::CodingKeys key) {
+  return schema::kKeys<Record>[static_cast<std::size_t>(key)];
+}
 
 template <class Key, std::size_t N>
 std::optional<Key> lookup(const std::array<std::string_view, N>& texts, std::string_view text) {
@@ -183,40 +196,43 @@ std::optional<Kind> kindFromRawValue(std::string_view text) {
 }
 
 std::string_view stringValue(TarnixWidgetSnapshot::CodingKeys key) {
-  return kSnapshotKeys[static_cast<std::size_t>(key)];
+  return keyText<TarnixWidgetSnapshot>(key);
 }
 std::string_view stringValue(TarnixWidgetAgentSummary::CodingKeys key) {
-  return kAgentKeys[static_cast<std::size_t>(key)];
+  return keyText<TarnixWidgetAgentSummary>(key);
 }
 std::string_view stringValue(TarnixWidgetTodayStats::CodingKeys key) {
-  return kTodayStatsKeys[static_cast<std::size_t>(key)];
+  return keyText<TarnixWidgetTodayStats>(key);
 }
 std::string_view stringValue(TarnixWidgetAttentionItem::CodingKeys key) {
-  return kAttentionKeys[static_cast<std::size_t>(key)];
+  return keyText<TarnixWidgetAttentionItem>(key);
 }
 std::string_view stringValue(TarnixWidgetPrivacySettings::CodingKeys key) {
-  return kPrivacyKeys[static_cast<std::size_t>(key)];
+  return keyText<TarnixWidgetPrivacySettings>(key);
 }
 
 template <>
 std::optional<TarnixWidgetSnapshot::CodingKeys> codingKey(std::string_view text) {
-  return lookup<TarnixWidgetSnapshot::CodingKeys>(kSnapshotKeys, text);
+  return lookup<TarnixWidgetSnapshot::CodingKeys>(schema::kKeys<TarnixWidgetSnapshot>, text);
 }
 template <>
 std::optional<TarnixWidgetAgentSummary::CodingKeys> codingKey(std::string_view text) {
-  return lookup<TarnixWidgetAgentSummary::CodingKeys>(kAgentKeys, text);
+  return lookup<TarnixWidgetAgentSummary::CodingKeys>(schema::kKeys<TarnixWidgetAgentSummary>,
+                                                      text);
 }
 template <>
 std::optional<TarnixWidgetTodayStats::CodingKeys> codingKey(std::string_view text) {
-  return lookup<TarnixWidgetTodayStats::CodingKeys>(kTodayStatsKeys, text);
+  return lookup<TarnixWidgetTodayStats::CodingKeys>(schema::kKeys<TarnixWidgetTodayStats>, text);
 }
 template <>
 std::optional<TarnixWidgetAttentionItem::CodingKeys> codingKey(std::string_view text) {
-  return lookup<TarnixWidgetAttentionItem::CodingKeys>(kAttentionKeys, text);
+  return lookup<TarnixWidgetAttentionItem::CodingKeys>(schema::kKeys<TarnixWidgetAttentionItem>,
+                                                       text);
 }
 template <>
 std::optional<TarnixWidgetPrivacySettings::CodingKeys> codingKey(std::string_view text) {
-  return lookup<TarnixWidgetPrivacySettings::CodingKeys>(kPrivacyKeys, text);
+  return lookup<TarnixWidgetPrivacySettings::CodingKeys>(schema::kKeys<TarnixWidgetPrivacySettings>,
+                                                         text);
 }
 
 }  // namespace tarnix

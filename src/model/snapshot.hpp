@@ -3,8 +3,8 @@
 // snapshot) and only read afterwards.
 //
 // A record's texts are views into a buffer that the record shares: the records decoded from one
-// document all point into that document's text buffer (so decoding copies no text), and a
-// record built from texts copies them into one buffer of its own. The buffer lives as long as
+// document all point into one text buffer of that document (one allocation, each text copied
+// once), and a record built from texts copies them into one buffer of its own. The buffer lives as long as
 // the last record that points into it, so a copy of a record is valid on its own.
 #pragma once
 

@@ -1,6 +1,8 @@
 // The snapshot document's JSON form: the strict reader the widgets use, and the writer's side.
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -21,17 +23,36 @@ struct DecodeError {
 
 using DecodeResult = platform::foundation::Result<TarnixWidgetSnapshot, DecodeError>;
 
-/// Decodes a whole document; the first error rejects it, and nothing partial is returned.
-DecodeResult decodeSnapshot(std::string_view bytes);
-/// The same, reading in place from a buffer that keeps its padding (no copy).
-DecodeResult decodeSnapshot(const platform::foundation::Data& data);
+/// The strict reader, with the scratch space it parses in. Whoever reads many documents keeps
+/// one and hands it on; between calls it keeps scratch only for documents up to
+/// `kKeptCapacity` bytes, which stays within 1 MiB, and gives back anything larger.
+class SnapshotDecoder {
+ public:
+  /// Documents up to this size leave their scratch space for the next call.
+  static constexpr std::size_t kKeptCapacity = std::size_t{128} * 1024;
 
-namespace detail {
-/// The strict reader alone, without the quicker walk over simdjson's tree that serves documents
-/// which follow every rule: `decodeSnapshot` must give exactly what this gives. For tests and
-/// fuzzing.
-DecodeResult decodeSnapshotExactly(const platform::foundation::Data& data);
-}  // namespace detail
+  SnapshotDecoder();
+  ~SnapshotDecoder();
+  SnapshotDecoder(const SnapshotDecoder&) = delete;
+  SnapshotDecoder& operator=(const SnapshotDecoder&) = delete;
+
+  /// Decodes a whole document; the first error rejects it, and nothing partial is returned.
+  /// The bytes are read in place: `Data` keeps the padding the parser reads ahead into.
+  DecodeResult decode(const platform::foundation::Data& data);
+  DecodeResult decode(std::string_view bytes);
+
+  /// The size of document that the scratch space kept since the last call serves: 0 when none
+  /// is kept, never more than `kKeptCapacity`.
+  std::size_t keptCapacity() const;
+
+ private:
+  struct Scratch;
+  std::unique_ptr<Scratch> scratch_;
+};
+
+/// Decodes a whole document with a decoder of its own, which is gone when it returns.
+DecodeResult decodeSnapshot(std::string_view bytes);
+DecodeResult decodeSnapshot(const platform::foundation::Data& data);
 
 /// The writer's side: compact JSON, keys in field order, optionals without a value left out,
 /// timestamps in UTC with `Z` and whole seconds, UUIDs in upper case, URLs as their text.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -31,27 +32,31 @@ std::size_t agentLimit(WidgetFamily family) {
 
 AnyView TarnixActiveAgentsWidgetView::body(const EnvironmentValues& environment) const {
   const auto family = platform::widgetkit::widgetFamily(environment);
-  const auto& agents = snapshot_.activeAgents();
-  if (agents.empty()) return EmptyWidgetMessage("No active agents");
+  if (snapshot_.activeAgents().empty()) return EmptyWidgetMessage("No active agents");
 
+  // The texts are shared with the drawn widget rather than copied: they may be long.
+  const auto texts = std::make_shared<const TarnixWidgetSnapshot>(snapshot_);
+  const auto& agents = texts->activeAgents();
   // The writer's order is the display order; agents past the limit are simply not shown.
   const std::span<const TarnixWidgetAgentSummary> shown(
       agents.data(), std::min(agents.size(), agentLimit(family)));
-  return VStack(HorizontalAlignment::leading, 8,
-                {ForEach(shown, [&](const auto& agent) { return agentRow(agent, family); })});
+  return VStack(
+      HorizontalAlignment::leading, 8,
+      {ForEach(shown, [&](const auto& agent) { return agentRow(agent, family, texts); })});
 }
 
 AnyView TarnixActiveAgentsWidgetView::agentRow(const TarnixWidgetAgentSummary& agent,
-                                               WidgetFamily family) const {
+                                               WidgetFamily family,
+                                               const std::shared_ptr<const void>& texts) const {
   std::vector<AnyView> lines{
       HStack(VerticalAlignment::center, 6,
              {Circle().fill(statusColor(agent.status())).frame(7, 7, Alignment::center),
-              Text(verbatim, std::string(agent.title()))
+              Text(verbatim, SharedText(agent.title(), texts))
                   .font(Font::system(12, Font::Weight::semibold))
                   .lineLimit(1)})};
   // An empty caption is still a caption: the document chose to send one.
   if (family != WidgetFamily::systemSmall && agent.caption()) {
-    lines.push_back(Text(verbatim, std::string(*agent.caption()))
+    lines.push_back(Text(verbatim, SharedText(*agent.caption(), texts))
                         .font(Font::system(10, Font::Weight::regular))
                         .foregroundStyle(HierarchicalShapeStyle::secondary)
                         .lineLimit(2));

@@ -1,6 +1,7 @@
 // The active-agents widget's view: the first agent tasks of the snapshot, each a link to its agent.
 #pragma once
 
+#include <memory>
 #include <string_view>
 #include <utility>
 
@@ -23,8 +24,10 @@ class TarnixActiveAgentsWidgetView {
   platform::ui::AnyView body(const platform::ui::EnvironmentValues& environment) const;
 
  private:
+  /// `texts` keeps the agent's texts alive for as long as the drawn widget shows them.
   platform::ui::AnyView agentRow(const TarnixWidgetAgentSummary& agent,
-                                 platform::widgetkit::WidgetFamily family) const;
+                                 platform::widgetkit::WidgetFamily family,
+                                 const std::shared_ptr<const void>& texts) const;
   static platform::ui::Color statusColor(std::string_view status);
 
   TarnixWidgetSnapshot snapshot_;

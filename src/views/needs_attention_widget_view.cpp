@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -16,23 +17,27 @@ using platform::widgetkit::WidgetFamily;
 
 AnyView TarnixNeedsAttentionWidgetView::body(const EnvironmentValues& environment) const {
   const auto family = platform::widgetkit::widgetFamily(environment);
-  const auto& items = snapshot_.needsAttention();
-  if (items.empty()) return EmptyWidgetMessage("Nothing to review");
+  if (snapshot_.needsAttention().empty()) return EmptyWidgetMessage("Nothing to review");
 
+  // The texts are shared with the drawn widget rather than copied: they may be long.
+  const auto texts = std::make_shared<const TarnixWidgetSnapshot>(snapshot_);
+  const auto& items = texts->needsAttention();
   const std::size_t limit = family == WidgetFamily::systemLarge ? 5 : 3;
   const std::span<const TarnixWidgetAttentionItem> shown(items.data(),
                                                          std::min(items.size(), limit));
-  return VStack(HorizontalAlignment::leading, 8,
-                {ForEach(shown, [&](const auto& item) { return attentionRow(item, family); })});
+  return VStack(
+      HorizontalAlignment::leading, 8,
+      {ForEach(shown, [&](const auto& item) { return attentionRow(item, family, texts); })});
 }
 
-AnyView TarnixNeedsAttentionWidgetView::attentionRow(const TarnixWidgetAttentionItem& item,
-                                                     WidgetFamily family) const {
-  std::vector<AnyView> lines{Text(verbatim, std::string(item.title()))
+AnyView TarnixNeedsAttentionWidgetView::attentionRow(
+    const TarnixWidgetAttentionItem& item, WidgetFamily family,
+    const std::shared_ptr<const void>& texts) const {
+  std::vector<AnyView> lines{Text(verbatim, SharedText(item.title(), texts))
                                  .font(Font::system(12, Font::Weight::semibold))
                                  .lineLimit(1)};
   if (family != WidgetFamily::systemSmall && item.detail()) {
-    lines.push_back(Text(verbatim, std::string(*item.detail()))
+    lines.push_back(Text(verbatim, SharedText(*item.detail(), texts))
                         .font(Font::system(10, Font::Weight::regular))
                         .foregroundStyle(HierarchicalShapeStyle::secondary)
                         .lineLimit(2));

@@ -1,6 +1,7 @@
 // The needs-attention widget's view: the first attention items, each a link to its own screen.
 #pragma once
 
+#include <memory>
 #include <utility>
 
 #include "model/snapshot.hpp"
@@ -21,8 +22,10 @@ class TarnixNeedsAttentionWidgetView {
   platform::ui::AnyView body(const platform::ui::EnvironmentValues& environment) const;
 
  private:
+  /// `texts` keeps the item's texts alive for as long as the drawn widget shows them.
   platform::ui::AnyView attentionRow(const TarnixWidgetAttentionItem& item,
-                                     platform::widgetkit::WidgetFamily family) const;
+                                     platform::widgetkit::WidgetFamily family,
+                                     const std::shared_ptr<const void>& texts) const;
 
   TarnixWidgetSnapshot snapshot_;
 };

@@ -30,12 +30,23 @@ std::string decimalText(StatFigure figure) {
 // Counters go through the localizable "%lld" format, so a language may dress its numbers. A sum
 // beyond the 64-bit range cannot be carried by that format; it is shown as its exact decimal
 // rather than wrapped or clamped into a wrong number.
-AnyView numberText(StatFigure value) {
+AnyView figureText(StatFigure value) {
   if (value >= std::numeric_limits<std::int64_t>::min() &&
       value <= std::numeric_limits<std::int64_t>::max()) {
     return Text(LocalizedStringKey("%lld", static_cast<std::int64_t>(value)));
   }
   return Text(verbatim, decimalText(value));
+}
+
+// A number is never cut or broken over lines, which would show another number: where it does
+// not fit at its size it is drawn smaller, and it is laid out before its label, which takes
+// what is left.
+AnyView numberText(StatFigure value, double size) {
+  return figureText(value)
+      .font(Font::system(size, Font::Weight::bold))
+      .lineLimit(1)
+      .minimumScaleFactor(0.25)
+      .layoutPriority(1);
 }
 
 }  // namespace
@@ -57,10 +68,12 @@ AnyView TarnixTodayStatsWidgetView::body(const EnvironmentValues& environment) c
 
 AnyView TarnixTodayStatsWidgetView::statRow(StatFigure value, std::string label) {
   return HStack(VerticalAlignment::center, std::nullopt,
-                {numberText(value).font(Font::system(20, Font::Weight::bold)),
+                {numberText(value, 20),
+                 // Beside a number that takes the row, the label is cut rather than broken up.
                  Text(verbatim, std::move(label))
                      .font(Font::system(11, Font::Weight::medium))
-                     .foregroundStyle(HierarchicalShapeStyle::secondary)});
+                     .foregroundStyle(HierarchicalShapeStyle::secondary)
+                     .lineLimit(1)});
 }
 
 AnyView TarnixTodayStatsWidgetView::statTile(StatFigure value, std::string label) {
@@ -69,11 +82,10 @@ AnyView TarnixTodayStatsWidgetView::statTile(StatFigure value, std::string label
   fillColumn.maxWidth = infinity;
   fillColumn.alignment = Alignment::leading;
   return VStack(HorizontalAlignment::leading, 3,
-                {numberText(value).font(Font::system(22, Font::Weight::bold)),
-                 Text(verbatim, std::move(label))
-                     .font(Font::system(10, Font::Weight::medium))
-                     .foregroundStyle(HierarchicalShapeStyle::secondary)
-                     .lineLimit(1)})
+                {numberText(value, 22), Text(verbatim, std::move(label))
+                                            .font(Font::system(10, Font::Weight::medium))
+                                            .foregroundStyle(HierarchicalShapeStyle::secondary)
+                                            .lineLimit(1)})
       .frame(fillColumn);
 }
 

@@ -42,12 +42,17 @@ class TarnixWidgetContainer {
                                  .font(Font::system(13, Font::Weight::semibold))
                                  .foregroundStyle(HierarchicalShapeStyle::primary),
                              Spacer(), Circle().fill(Color::green).frame(7, 7, Alignment::center)});
-    // The final spacer takes what header and content leave, so both sit at the top.
+    // The final spacer takes what header and content leave, so both sit at the top. The
+    // background is dark in every appearance, so what stands on it is always resolved dark:
+    // light text on the fixed gradient stays readable.
     return VStack(HorizontalAlignment::leading, 10, {header, AnyView(content_), Spacer(0)})
         .padding(14)
         .containerBackground(ContainerBackgroundPlacement::widget, Alignment::center,
                              widgetBackgroundGradient())
-        .widgetURL(deepLink_);
+        .widgetURL(deepLink_)
+        .transformEnvironment([](const EnvironmentValues& environment) {
+          return environment.withColorScheme(ColorScheme::dark);
+        });
   }
 
  private:

@@ -57,8 +57,14 @@ test('gallery page shows every widget with clickable rows', async () => {
         return { href: row.getAttribute('href'),
           clicked: document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2)?.closest('a')?.getAttribute('href') };
       });
+      // A row whose link the page does not follow: a click there lands on no link at all.
+      const inert = [...widget.querySelectorAll('.row.inert')].map((row) => {
+        const r = row.getBoundingClientRect();
+        return { url: row.getAttribute('title'), text: row.textContent,
+          clicked: document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2)?.closest('a')?.getAttribute('href') ?? null };
+      });
       // The header, and the bottom edge inside the rounded corners, lie outside every row.
-      return { kind, family, header: at(20, 16), bottom: at(box.width / 2, box.height - 4), rows };
+      return { kind, family, header: at(20, 16), bottom: at(box.width / 2, box.height - 4), rows, inert };
     }));
     assert.equal(hits.length, 9);
     for (const hit of hits) {
@@ -73,8 +79,10 @@ test('gallery page shows every widget with clickable rows', async () => {
     const attentionSmall = hits.find((h) => h.kind === 'TarnixNeedsAttentionWidget' && h.family === 'small');
     assert.deepEqual(attentionSmall.rows.map((r) => r.href), [
       'tarnix://agent/E2B7D4A9-6C13-4F85-9E0A-B3D6F1C8A527',
-      'x-apple.systempreferences:com.apple.preference.security?Privacy_ScreenCapture',
       'tarnix://logs']);
+    // The settings link is of a scheme the page does not follow: shown, not clickable.
+    const settings = 'x-apple.systempreferences:com.apple.preference.security?Privacy_ScreenCapture';
+    assert.deepEqual(attentionSmall.inert, [{ url: settings, text: settings, clicked: null }]);
     assert.equal(hits.find((h) => h.kind === 'TarnixTodayStatsWidget').rows.length, 0);
   } finally {
     await browser.close();

@@ -80,7 +80,7 @@ TEST(AccessibleTree, ACutTextIsReadInFullAndSaysSo) {
   const auto& title = elements[2].children.at(1);
   EXPECT_EQ(title.name, longTitle);
   EXPECT_TRUE(title.truncated);
-  EXPECT_EQ(title.description, "cut off");
+  EXPECT_EQ(title.description, "cut");
   EXPECT_FALSE(elements[1].children.at(1).truncated);
   EXPECT_EQ(elements[1].children.at(1).description, "");
 }
@@ -174,8 +174,8 @@ TEST(AccessibleTree, StatusWordsFollowTheUsersLanguage) {
       truncatedWords()};
   unsetenv("LANGUAGE");
   std::setlocale(LC_ALL, "C");
-  EXPECT_EQ(words, (std::vector<std::string>{"erledigt", "Prüfung nötig", "läuft", "anderer Status",
-                                             "abgeschnitten"}));
+  EXPECT_EQ(words,
+            (std::vector<std::string>{"erledigt", "zu prüfen", "läuft", "sonstiges", "gekürzt"}));
   // A colour of its own means no status the rows know.
   EXPECT_EQ(statusWords(platform::ui::Color(platform::ui::Color::RGBColorSpace::sRGB, 0, 1, 0)),
             "other");

@@ -45,11 +45,16 @@ TEST(Calendar, AddsWholeMinutesOfElapsedTime) {
 
 TEST(Calendar, YieldsNoDateOutsideTheRangeOfADate) {
   const Calendar& calendar = Calendar::current();
-  const Date latest{Date::TimePoint::max()};
-  const Date earliest{Date::TimePoint::min()};
+  const Date latest = Date::latest();
+  const Date earliest = Date::earliest();
   EXPECT_EQ(calendar.date(kMinute, 15, latest, false), std::nullopt);
   EXPECT_EQ(calendar.date(kMinute, -15, earliest, false), std::nullopt);
-  EXPECT_EQ(calendar.date(kMinute, std::numeric_limits<int>::max(), Date{}, false), std::nullopt);
+  EXPECT_EQ(calendar.date(kMinute, std::numeric_limits<int>::max(), latest.addingTimeInterval(-1e9),
+                          false),
+            std::nullopt);
+  // The ends themselves are reached.
+  EXPECT_EQ(calendar.date(kMinute, 15, latest.addingTimeInterval(-900), false), latest);
+  EXPECT_EQ(calendar.date(kMinute, -15, earliest.addingTimeInterval(900), false), earliest);
 }
 
 TEST(Calendar, WrappingKeepsTheLocalHour) {

@@ -5,6 +5,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -49,10 +50,10 @@ TEST(DataRead, ReadsEveryByteAndKeepsThePaddingZero) {
   }
 }
 
-// A document is read whole by one first read of 64 KiB; larger files go on from there.
-TEST(DataRead, SizesAroundTheFirstReadAreReadWhole) {
-  constexpr std::size_t kFirstRead = 64 * 1024;
-  for (std::size_t size : {kFirstRead - 1, kFirstRead, kFirstRead + 1, 3 * kFirstRead + 5}) {
+// A document is read whole whatever its size, across the sizes where buffers change hands.
+TEST(DataRead, SizesAroundBufferBoundariesAreReadWhole) {
+  constexpr std::size_t kBlock = 64 * 1024;
+  for (std::size_t size : {std::size_t{1}, kBlock - 1, kBlock, kBlock + 1, 3 * kBlock + 5}) {
     SCOPED_TRACE(size);
     ScratchDirectory scratch;
     std::string bytes(size, '\0');
@@ -68,22 +69,26 @@ TEST(DataRead, SizesAroundTheFirstReadAreReadWhole) {
   }
 }
 
-// A FIFO whose writer has put a document in is read as what it holds; one with nothing in it
-// is refused without waiting.
-TEST(DataRead, FIFOGivesWhatIsInItAndNeverWaits) {
+// Only a regular file is read, and that is known before any read: a FIFO whose writer has put a
+// whole document in is refused, empty or not, and what it holds stays there for its reader.
+TEST(DataRead, FIFOIsRefusedAndNotDrained) {
   ScratchDirectory scratch;
   const std::string path = scratch / "widget-snapshot.json";
   ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
-  const int writer = ::open(path.c_str(), O_RDWR | O_NONBLOCK);
-  ASSERT_GE(writer, 0);
-  auto nothingYet = readPath(path);
-  ASSERT_FALSE(nothingYet);
-  EXPECT_NE(nothingYet.error().reason.find("not a regular file"), std::string::npos);
-  ASSERT_EQ(::write(writer, "{\"a\":1}", 7), 7);
-  auto written = readPath(path);
-  ::close(writer);
-  ASSERT_TRUE(written);
-  EXPECT_EQ(written->view(), "{\"a\":1}");
+  const int end = ::open(path.c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(end, 0);
+  for (const char* held : {"", "{\"a\":1}"}) {
+    SCOPED_TRACE(held);
+    const auto length = static_cast<ssize_t>(std::strlen(held));
+    ASSERT_EQ(::write(end, held, static_cast<std::size_t>(length)), length);
+    auto data = readPath(path);
+    ASSERT_FALSE(data);
+    EXPECT_NE(data.error().reason.find("not a regular file"), std::string::npos);
+    char back[16] = {};
+    EXPECT_EQ(::read(end, back, sizeof back), length > 0 ? length : -1);
+    EXPECT_EQ(std::string_view(back, static_cast<std::size_t>(std::max<ssize_t>(length, 0))), held);
+  }
+  ::close(end);
 }
 
 TEST(DataRead, EmptyFileGivesNoBytes) {

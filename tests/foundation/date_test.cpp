@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 
 using platform::foundation::Date;
@@ -11,13 +12,14 @@ using platform::foundation::parseRFC3339;
 
 namespace {
 
+constexpr std::int64_t kSecond = 1'000'000'000;
+
 std::int64_t nanosOf(std::string_view text) {
   auto result = parseRFC3339(text);
   EXPECT_TRUE(result.hasValue()) << text << ": " << (result ? "" : result.error());
-  return result ? result->timePoint().time_since_epoch().count() : 0;
+  return result ? result->secondsSince1970() * kSecond + result->nanosecond() : 0;
 }
 
-constexpr std::int64_t kSecond = 1'000'000'000;
 // 2026-12-16T02:45:12Z
 constexpr std::int64_t kBase = 1797389112;
 
@@ -90,8 +92,11 @@ TEST(DateParse, RejectedFormsSayWhy) {
       {"2026-12-16T02:45:12Z ", "unexpected text after the time zone"},
       {"2026-12-16T02:45:12+01:00:00", "unexpected text after the time zone"},
       {"2026-12-16T02:45:12ZZ", "unexpected text after the time zone"},
-      {"2262-04-11T23:47:17Z", "outside the instants that can be held (1677-09-21 to 2262-04-11)"},
-      {"0001-01-01T00:00:00Z", "outside the instants that can be held (1677-09-21 to 2262-04-11)"},
+      // An offset that carries the instant out of the years a UTC text can show.
+      {"0000-01-01T00:00:00+00:01",
+       "outside the instants that can be written (0000-01-01T00:00:00Z to 9999-12-31T23:59:59Z)"},
+      {"9999-12-31T23:59:59-00:01",
+       "outside the instants that can be written (0000-01-01T00:00:00Z to 9999-12-31T23:59:59Z)"},
   };
   for (const auto& c : cases) {
     auto result = parseRFC3339(c.text);
@@ -100,27 +105,53 @@ TEST(DateParse, RejectedFormsSayWhy) {
   }
 }
 
-// The writer's form ("YYYY-MM-DDTHH:MM:SSZ") has a reader of its own; with any byte at any of
-// its positions it must agree with the general reader, which the same text with a fraction of
-// ".0" goes to.
-TEST(DateParse, WritersFormAgreesWithTheGeneralReader) {
-  for (const std::string base : {"2026-12-16T02:45:12Z", "2000-02-29T23:59:59Z"}) {
-    for (std::size_t position = 0; position < base.size(); ++position) {
-      for (int byte = 0; byte < 256; ++byte) {
-        std::string text = base;
-        text[position] = static_cast<char>(byte);
-        if (text.back() != 'Z') continue;  // no longer the writer's form
-        std::string general = text;
-        general.insert(19, ".0");
-        const auto quick = parseRFC3339(text);
-        const auto full = parseRFC3339(general);
-        ASSERT_EQ(quick.hasValue(), full.hasValue()) << text;
-        if (quick.hasValue()) {
-          ASSERT_EQ(*quick, *full) << text;
-        }
-      }
-    }
+// Every instant with a four-digit year is read, and written back as the same text: whole
+// seconds and their nanoseconds are held apart, so the far years keep their precision.
+TEST(DateParse, EveryFourDigitYearReadsAndWritesBack) {
+  const struct {
+    const char* text;
+    std::int64_t seconds;  // since 1970
+    std::int32_t nanosecond;
+    const char* written;  // with nine digits of the second
+  } cases[] = {
+      {"0000-01-01T00:00:00Z", Date::kEarliestSecond, 0, "0000-01-01T00:00:00.000000000Z"},
+      {"0001-01-01T00:00:00Z", -62'135'596'800, 0, "0001-01-01T00:00:00.000000000Z"},
+      {"0001-01-01T00:30:00+01:00", -62'135'598'600, 0, "0000-12-31T23:30:00.000000000Z"},
+      {"1600-02-29T12:00:00.5Z", -11'670'955'200, 500'000'000, "1600-02-29T12:00:00.500000000Z"},
+      {"1677-09-21T00:12:43.145224191Z", -9'223'372'037, 145'224'191,
+       "1677-09-21T00:12:43.145224191Z"},
+      {"1969-12-31T23:59:59.999999999Z", -1, 999'999'999, "1969-12-31T23:59:59.999999999Z"},
+      {"2262-04-11T23:47:16.854775808Z", 9'223'372'036, 854'775'808,
+       "2262-04-11T23:47:16.854775808Z"},
+      {"9999-12-31T23:59:59.999999999Z", Date::kLatestSecond, 999'999'999,
+       "9999-12-31T23:59:59.999999999Z"},
+      {"9999-12-31T23:59:59+00:00", Date::kLatestSecond, 0, "9999-12-31T23:59:59.000000000Z"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto date = parseRFC3339(c.text);
+    ASSERT_TRUE(date.hasValue()) << date.error();
+    EXPECT_EQ(date->secondsSince1970(), c.seconds);
+    EXPECT_EQ(date->nanosecond(), c.nanosecond);
+    EXPECT_EQ(formatRFC3339(*date, 9), c.written);
+    EXPECT_EQ(parseRFC3339(formatRFC3339(*date, 9)).value(), *date);
+    // The writer's own form, whole seconds, reads back as the same second.
+    EXPECT_EQ(parseRFC3339(formatRFC3339(*date)).value(),
+              *Date::fromSecondsSince1970(c.seconds, 0));
   }
+  EXPECT_EQ(Date::earliest(), parseRFC3339("0000-01-01T00:00:00Z").value());
+  EXPECT_EQ(Date::latest(), parseRFC3339("9999-12-31T23:59:59.999999999Z").value());
+}
+
+// Moving an instant past either end of the range stops at that end.
+TEST(DateInterval, MovesStopAtTheEndsOfTheRange) {
+  EXPECT_EQ(Date::latest().addingTimeInterval(1), Date::latest());
+  EXPECT_EQ(Date::earliest().addingTimeInterval(-1e300), Date::earliest());
+  EXPECT_EQ(Date::fromTimeIntervalSince1970(1e30), Date::latest());
+  EXPECT_EQ(Date().addingTimeInterval(std::nan("")), Date());
+  EXPECT_EQ(Date::latest().addingTimeInterval(-0.5).nanosecond(), 499'999'999);
+  EXPECT_DOUBLE_EQ(Date::latest().timeIntervalSince(Date::earliest()),
+                   static_cast<double>(Date::kLatestSecond - Date::kEarliestSecond) + 0.999999999);
 }
 
 TEST(DateParse, NulInsideTheTextRejects) {

@@ -108,46 +108,11 @@ TEST(FileURL, PathIsOnlyForLocalFiles) {
   EXPECT_FALSE(URL::parse("file:///tmp/x%00y")->path());
 }
 
-// The quick scan for common absolute URIs must never accept what uriparser's full parse refuses,
-// nor refuse what it accepts: random texts over the characters that matter, many of them
-// starting like real links.
-TEST(URLParse, AgreesWithTheFullParseOnRandomTexts) {
-  const std::string_view alphabet = "aZ09+-._~:/?#[]@!$&'()*,;=% \"<>\\^`{|}\x7f\xc3\xa9";
-  const std::string_view prefixes[] = {
-      "", "tarnix://", "https://", "a:", "x-y.z+1:", "file:///", "http://h:", "//", "mailto:"};
-  std::uint32_t state = 12345;
-  const auto next = [&state] {
-    state = state * 1103515245u + 12345u;
-    return state >> 8;
-  };
-  int accepted = 0;
-  for (int n = 0; n < 40'000; ++n) {
-    std::string text(prefixes[next() % std::size(prefixes)]);
-    if (n % 2 == 0) {
-      const std::size_t length = next() % 12;
-      for (std::size_t i = 0; i < length; ++i) text += alphabet[next() % alphabet.size()];
-    } else {
-      // Long runs of the bytes paths hold most, now and then another: the scan takes such runs
-      // sixteen bytes at a time.
-      constexpr std::string_view common = "aZ09-./_";
-      const std::size_t length = next() % 64;
-      for (std::size_t i = 0; i < length; ++i) {
-        text += next() % 24 == 0 ? alphabet[next() % alphabet.size()] : common[next() % 8];
-      }
-    }
-    const bool expected = !text.empty() && URL::parsesAsReference(text);
-    EXPECT_EQ(URL::parse(text).has_value(), expected) << text;
-    accepted += expected ? 1 : 0;
-  }
-  EXPECT_GT(accepted, 5'000);  // both sides of the question are asked often
-}
-
 TEST(URLParse, LongReferencesWithManySegments) {
   std::string text = "https://example.com";
   for (int i = 0; i < 2'000; ++i) text += "/segment" + std::to_string(i);
   text += "?q=1#f";
   EXPECT_TRUE(URL::parse(text));
-  EXPECT_TRUE(URL::parsesAsReference(text));
-  EXPECT_TRUE(URL::parsesAsReference("//h/" + text.substr(8)));  // relative, read by uriparser
+  EXPECT_TRUE(URL::parse("//h/" + text.substr(8)));  // a relative reference
   EXPECT_FALSE(URL::parse(text + " "));
 }

@@ -37,7 +37,6 @@ TEST(UUIDText, NonCanonicalTextIsNoUUID) {
   };
   for (const auto text : cases) {
     EXPECT_FALSE(UUID::parse(text)) << text;
-    EXPECT_FALSE(platform::foundation::detail::parseUUIDWithoutSSSE3(text)) << text;
   }
 }
 
@@ -49,13 +48,10 @@ TEST(UUIDText, HashAgreesWithEquality) {
   EXPECT_EQ(set.size(), 2u);
 }
 
-namespace {
-
-using Parse = std::optional<UUID> (*)(std::string_view);
-
 // Every digit position, every byte value: the digits of either case are read to their value,
 // anything else at that position is no UUID.
-void checkEveryDigitPositionAndByte(Parse parse) {
+TEST(UUIDText, EveryDigitPositionAndByte) {
+  const auto parse = &UUID::parse;
   const std::string canonical = "00112233-4455-6677-8899-AABBCCDDEEFF";
   for (std::size_t position = 0; position < canonical.size(); ++position) {
     if (canonical[position] == '-') continue;
@@ -80,12 +76,4 @@ void checkEveryDigitPositionAndByte(Parse parse) {
     const UUID uuid(bytes);
     EXPECT_EQ(parse(uuid.uuidString()), uuid);
   }
-}
-
-}  // namespace
-
-// Both readers: the one this processor uses and the one for processors without SSSE3.
-TEST(UUIDText, EveryDigitPositionAndByte) {
-  checkEveryDigitPositionAndByte(&UUID::parse);
-  checkEveryDigitPositionAndByte(&platform::foundation::detail::parseUUIDWithoutSSSE3);
 }

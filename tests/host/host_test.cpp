@@ -233,7 +233,8 @@ platform::ui::WidgetLayout layOutWidget(const ScratchContainers& containers,
   platform::foundation::FileManager::setDefaultContainersRoot(containers.root());
   const host::Catalogue catalogue(bundle());
   const auto timeline = host::requestTimeline(catalogue.widget(kind), family);
-  return host::layOut(timeline.entries.front(), family, platform::ui::ColorScheme::dark);
+  return host::layOut(timeline.entries.front(), family, platform::ui::ColorScheme::dark,
+                      platform::ui::SystemTextMeasurer());
 }
 
 TEST(HostTap, RowsOpenTheirOwnLinksAndTheRestTheWidgetURL) {

@@ -71,7 +71,7 @@ TEST(SnapshotEncode, StringsAreEscaped) {
       {"plain", R"("plain")"},
       {"quote \" backslash \\ slash /", R"("quote \" backslash \\ slash /")"},
       {"nul \0 tab \t newline \n bell \x07 unit \x1f"s,
-       R"("nul \u0000 tab \u0009 newline \u000a bell \u0007 unit \u001f")"},
+       R"("nul \u0000 tab \t newline \n bell \u0007 unit \u001f")"},
       {"del \x7f", "\"del \x7f\""},
       {"caf\xC3\xA9 \xE2\x80\xA8 \xF0\x9F\x98\x80",
        "\"caf\xC3\xA9 \xE2\x80\xA8 \xF0\x9F\x98\x80\""},
@@ -125,6 +125,42 @@ TEST(SnapshotEncode, SubSecondInstantsReadBackCutToTheSecond) {
   ASSERT_TRUE(back.hasValue());
   EXPECT_NE(*back, precise);
   EXPECT_EQ(back->generatedAt(), utc("2026-12-16T02:45:12Z"));
+}
+
+}  // namespace
+}  // namespace tarnix
+
+namespace tarnix {
+namespace {
+
+// Instants of any four-digit year are read and written back as they were (in UTC, whole
+// seconds): a document from the far past or future is not rejected whole for its dates.
+TEST(SnapshotEncode, InstantsOfEveryFourDigitYearGoRound) {
+  const struct {
+    const char* read;
+    const char* written;
+  } cases[] = {
+      {"0001-01-01T00:00:00Z", "0001-01-01T00:00:00Z"},
+      {"0001-01-01T00:30:00+01:00", "0000-12-31T23:30:00Z"},
+      {"1583-10-15T12:00:00Z", "1583-10-15T12:00:00Z"},
+      {"1677-09-21T00:12:43Z", "1677-09-21T00:12:43Z"},
+      {"2262-04-11T23:47:17Z", "2262-04-11T23:47:17Z"},
+      {"9999-12-31T23:59:59Z", "9999-12-31T23:59:59Z"},
+      {"9999-12-31T23:59:59.999999999Z", "9999-12-31T23:59:59Z"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.read);
+    const std::string document =
+        testing::withReplaced(R"("2026-12-16T02:45:12Z")", std::string("\"") + c.read + "\"");
+    auto snapshot = decodeSnapshot(document);
+    ASSERT_TRUE(snapshot.hasValue()) << snapshot.error().description();
+    const std::string text = encode(*snapshot);
+    EXPECT_NE(text.find(std::string("\"generatedAt\":\"") + c.written + "\""), std::string::npos)
+        << text;
+    auto again = decodeSnapshot(text);
+    ASSERT_TRUE(again.hasValue());
+    EXPECT_EQ(again->generatedAt().secondsSince1970(), snapshot->generatedAt().secondsSince1970());
+  }
 }
 
 }  // namespace

@@ -106,7 +106,7 @@ TEST(EmptySnapshot, HoldsNothingAndIsAlwaysTheSame) {
   EXPECT_EQ(empty.latestMemorySummary(), std::nullopt);
   EXPECT_EQ(empty.privacy(), TarnixWidgetPrivacySettings(true, false, false, false));
   // Made at the first call, now or earlier in this process: never in the future.
-  EXPECT_LE(empty.generatedAt().timePoint(), std::chrono::system_clock::now());
+  EXPECT_LE(empty.generatedAt(), Date(std::chrono::system_clock::now()));
   EXPECT_EQ(&TarnixWidgetSnapshot::empty(), &empty);
   EXPECT_EQ(TarnixWidgetSnapshot::empty().generatedAt(), empty.generatedAt());
 }

@@ -99,6 +99,23 @@ TEST(Loader, AnswersTheEmptySnapshotWhenTheDocumentCannotBeUsed) {
             TarnixWidgetSnapshot::empty());
 }
 
+// The host application writes a regular file: a FIFO by that name is not read even when its
+// writer holds a whole valid document, and that document stays for whoever reads the FIFO.
+TEST(Loader, FIFOHoldingADocumentIsNeitherReadNorDrained) {
+  ScratchContainer container;
+  ASSERT_EQ(::mkfifo(container.documentPath().c_str(), 0644), 0);
+  const int end = ::open(container.documentPath().c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(end, 0);
+  const std::string valid = document();
+  ASSERT_EQ(::write(end, valid.data(), valid.size()), static_cast<ssize_t>(valid.size()));
+  EXPECT_EQ(TarnixWidgetSnapshotLoader::load(container.manager()), TarnixWidgetSnapshot::empty());
+  std::string left(valid.size() + 1, '\0');
+  EXPECT_EQ(::read(end, left.data(), left.size()), static_cast<ssize_t>(valid.size()));
+  left.resize(valid.size());
+  EXPECT_EQ(left, valid);
+  ::close(end);
+}
+
 TEST(Loader, FallbacksAreOneValueWithOneGenerationTime) {
   const TarnixWidgetSnapshot first = TarnixWidgetSnapshotLoader::load(NoContainerFileManager());
   ScratchContainer container;

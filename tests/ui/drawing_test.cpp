@@ -136,6 +136,73 @@ TEST(Drawing, TextInkStaysInItsFrame) {
   }
 }
 
+// Right-to-left and mixed texts are drawn where layout places them: each line's ink lies in its
+// own line of the frame, a right-to-left line against the frame's right edge, and the widest
+// line fills the frame, the cut ones included (not an ellipsis alone).
+TEST(Drawing, RightToLeftLinesAreDrawnInsideTheirFrames) {
+  const std::string hebrew =
+      "שלום עולם זהו טקסט ארוך בעברית שצריך לעבור שורה כמה פעמים בתוך הווידג'ט הקטן";
+  const std::string arabic =
+      "مرحبا بالعالم هذا نص طويل باللغة العربية يجب أن يلتف عدة مرات داخل الأداة الصغيرة";
+  const struct {
+    const char* name;
+    std::string text;
+    std::optional<int> limit;
+    bool rightToLeft;
+  } cases[] = {
+      {"a short Hebrew title", "שלום עולם", 1, true},
+      {"Hebrew that wraps", hebrew, std::nullopt, true},
+      {"Hebrew cut to one line", hebrew, 1, true},
+      {"Arabic cut to two lines", arabic, 2, true},
+      {"Hebrew words in an English paragraph",
+       "Build 42 נכשל אתמול בלילה after 3 retries and a long wait", 2, false},
+  };
+  const Color black(sRGB, 0, 0, 0);
+  const SystemTextMeasurer measurer;
+  RenderOptions options;
+  options.measurer = &measurer;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto layout = layoutWidget(
+        VStack(
+            HorizontalAlignment::leading, 0,
+            {testing::T(c.text).font(Font::system(12, Font::Weight::semibold)).lineLimit(c.limit)})
+            .padding(14)
+            .containerBackground(ContainerBackgroundPlacement::widget, Alignment::center,
+                                 LinearGradient(Gradient{{black, black}}, UnitPoint::topLeading,
+                                                UnitPoint::bottomTrailing)),
+        {170, 170}, {}, measurer);
+    const auto texts = testing::nodesOf(layout, DrawnNode::Type::text);
+    ASSERT_EQ(texts.size(), 1u);
+    const DrawnNode& text = *texts[0];
+    ASSERT_FALSE(text.lines.empty());
+    const auto image = renderImage(layout, options);
+    double widest = 0;
+    for (std::size_t i = 0; i < text.lines.size(); ++i) {
+      SCOPED_TRACE(text.lines[i]);
+      EXPECT_EQ(text.directions[i] == TextDirection::rightToLeft, c.rightToLeft);
+      const double top = text.frame.y + static_cast<double>(i) * text.lineHeight;
+      double left = 1e9, right = -1;
+      for (int y = static_cast<int>(top * 2) + 2;
+           y < static_cast<int>((top + text.lineHeight) * 2) - 2; ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+          if (image.pixel(x, y).green < 128) continue;
+          left = std::min(left, x / 2.0);
+          right = std::max(right, (x + 1) / 2.0);
+        }
+      }
+      ASSERT_GT(right, left) << "no ink on line " << i;
+      EXPECT_GE(left, text.frame.x - 1);
+      EXPECT_LE(right, text.frame.x + text.frame.width + 1);
+      if (c.rightToLeft) {
+        EXPECT_GT(right, text.frame.x + text.frame.width - 2);
+      }
+      widest = std::max(widest, right - left);
+    }
+    EXPECT_GT(widest, 0.9 * text.frame.width);
+  }
+}
+
 TEST(Drawing, ScaleSetsThePixelSize) {
   const auto layout = layoutWidget(widget(EmptyView()), {364, 382}, {});
   const auto image = renderImage(layout, {3, 22});

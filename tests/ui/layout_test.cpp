@@ -27,6 +27,10 @@ AnyView dot() {
   return Circle().fill(Color::green).frame(7, 7, Alignment::center);
 }
 
+AnyView row(std::string title, std::string detail) {
+  return VStack(HorizontalAlignment::leading, 3, {T(std::move(title)), T(std::move(detail))});
+}
+
 FlexibleFrame fillWidth(Alignment alignment) {
   FlexibleFrame frame;
   frame.maxWidth = infinity;
@@ -114,16 +118,60 @@ TEST(Layout, FramesOfTexts) {
                  {T("a"), T("b"), T("c")}),
        {108, 100},
        {{0, 0, 5, 12.5}, {58, 0, 5, 12.5}, {0, 16.5, 5, 12.5}}},
-      // Offered 40 in height, the first text gets its share (one line, cut) and the second,
-      // offered what remains, its two lines.
+      // Offered 40 in height, the column fills from the top: the first text keeps its two
+      // lines and the second gives one up.
       {"a stack offered less height than it needs",
        VStack(HorizontalAlignment::leading, 0, {T("abcd efgh"), T("ijkl mnop")}),
        {20, 40},
-       {{0, 0, 20, 12.5}, {0, 12.5, 20, 25}}},
+       {{0, 0, 20, 25}, {0, 25, 20, 12.5}}},
+      {"an overflowing column leaves out whole children from the bottom, and their spacing",
+       VStack(HorizontalAlignment::leading, 4, {T("ab"), T("cd"), T("ef")}),
+       {100, 30},
+       {{0, 0, 10, 12.5}, {0, 16.5, 10, 12.5}}},
+      // Rows of a title and a three-line detail, 53 tall: the second row keeps what fits of it,
+      // in whole lines, once the first is whole.
+      {"the last row gives up its detail's last lines first",
+       VStack(HorizontalAlignment::leading, 8,
+              {row("ab", "abcd efgh ijkl"), row("cd", "abcd efgh ijkl")}),
+       {20, 90},
+       {{0, 0, 10, 12.5}, {0, 15.5, 20, 37.5}, {0, 61, 10, 12.5}, {0, 76.5, 20, 12.5}}},
+      {"then the detail's first line, then the whole row",
+       VStack(HorizontalAlignment::leading, 8,
+              {row("ab", "abcd efgh ijkl"), row("cd", "abcd efgh ijkl")}),
+       {20, 80},
+       {{0, 0, 10, 12.5}, {0, 15.5, 20, 37.5}, {0, 61, 10, 12.5}}},
+      {"a row whose first line does not fit is left out",
+       VStack(HorizontalAlignment::leading, 8,
+              {row("ab", "abcd efgh ijkl"), row("cd", "abcd efgh ijkl")}),
+       {20, 70},
+       {{0, 0, 10, 12.5}, {0, 15.5, 20, 37.5}}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(framesOf(layOut(c.view, c.widget), Type::text), c.texts) << c.name;
   }
+}
+
+// A number that would be cut shrinks, a quarter point at a time, until it fits what its row
+// offers it first: the row less the least its label needs (one ellipsis, 5 points).
+TEST(Layout, TextShrinksToFitAndHigherPriorityComesFirst) {
+  const auto layout =
+      layOut(HStack(VerticalAlignment::center, 0,
+                    {T("abcdefghij").lineLimit(1).minimumScaleFactor(0.25).layoutPriority(1),
+                     T("label").lineLimit(1)}),
+             {40, 50});
+  const auto texts = testing::nodesOf(layout, Type::text);
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0]->font.size, 7);
+  EXPECT_EQ(texts[0]->lines, std::vector<std::string>{"abcdefghij"});
+  EXPECT_EQ(texts[0]->frame, (Rect{0, 1.875, 35, 8.75}));
+  EXPECT_EQ(texts[1]->lines, std::vector<std::string>{"…"});
+  EXPECT_EQ(texts[1]->frame, (Rect{35, 0, 5, 12.5}));
+  // Where it fits, a text keeps its size; below the smallest size it is cut as usual.
+  const auto roomy = layOut(T("abcdefghij").lineLimit(1).minimumScaleFactor(0.25), {60, 50});
+  EXPECT_EQ(testing::nodesOf(roomy, Type::text)[0]->font.size, 10);
+  const auto narrow = layOut(T("abcdefghij").lineLimit(1).minimumScaleFactor(0.5), {20, 50});
+  EXPECT_EQ(testing::nodesOf(narrow, Type::text)[0]->font.size, 5);
+  EXPECT_TRUE(testing::nodesOf(narrow, Type::text)[0]->truncated);
 }
 
 TEST(Layout, ShapesTakeTheirFrame) {
@@ -198,8 +246,8 @@ TEST(Layout, CompositeBodiesReadTheEnvironmentWhereTheyStand) {
              {200, 100}, EnvironmentValues().withColorScheme(ColorScheme::light));
   const auto texts = testing::nodesOf(layout, Type::text);
   ASSERT_EQ(texts.size(), 2u);
-  EXPECT_EQ(texts[0]->text, "none/light");
-  EXPECT_EQ(texts[1]->text, "deep/light");
+  EXPECT_EQ(*texts[0]->text, "none/light");
+  EXPECT_EQ(*texts[1]->text, "deep/light");
   EXPECT_EQ(layout.colorScheme, ColorScheme::light);
 }
 

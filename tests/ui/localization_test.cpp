@@ -41,10 +41,10 @@ TEST(Localization, TextShowsTheLookedUpString) {
   static const FixedAdvanceTextMeasurer measurer;
   const auto layout = layoutWidget(Text(LocalizedStringKey("%lld", -7)), {100, 100}, {}, measurer);
   ASSERT_EQ(layout.nodes.size(), 1u);
-  EXPECT_EQ(layout.nodes[0].text, "-7");
+  EXPECT_EQ(*layout.nodes[0].text, "-7");
   // Verbatim text is never looked up, even when it looks like a format.
   const auto verbatimLayout = layoutWidget(Text(verbatim, "%lld"), {100, 100}, {}, measurer);
-  EXPECT_EQ(verbatimLayout.nodes[0].text, "%lld");
+  EXPECT_EQ(*verbatimLayout.nodes[0].text, "%lld");
 }
 
 // A catalogue of its own, compiled here, so that the test does not depend on the shipped texts.

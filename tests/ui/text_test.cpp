@@ -41,7 +41,7 @@ TEST(Text, LinesAndTruncation) {
       {"without a width, a limit keeps whole lines", "one\ntwo", std::nullopt, 1, 1, true},
   };
   const Font font = Font::system(12, Font::Weight::semibold);
-  const auto& measurer = systemTextMeasurer();
+  const auto& measurer = testing::systemMeasurer();
   for (const auto& c : cases) {
     const auto measured = measurer.measure(c.text, font, c.width, c.lineLimit);
     ASSERT_EQ(measured.lines.size(), c.lines) << c.name;
@@ -59,16 +59,18 @@ TEST(Text, LinesAndTruncation) {
 }
 
 TEST(Text, WrapsAtWordBoundariesAndKeepsEveryWord) {
-  const auto measured = systemTextMeasurer().measure(sentence, Font::system(10), 90, std::nullopt);
+  const auto measured =
+      testing::systemMeasurer().measure(sentence, Font::system(10), 90, std::nullopt);
   std::string rejoined;
   for (const auto& line : measured.lines) rejoined += (rejoined.empty() ? "" : " ") + line;
   EXPECT_EQ(rejoined, sentence);
 }
 
 TEST(Text, CutLineKeepsTheStartOfTheRest) {
-  const auto measured = systemTextMeasurer().measure(sentence, Font::system(10), 90, 2);
+  const auto measured = testing::systemMeasurer().measure(sentence, Font::system(10), 90, 2);
   ASSERT_EQ(measured.lines.size(), 2u);
-  const auto whole = systemTextMeasurer().measure(sentence, Font::system(10), 90, std::nullopt);
+  const auto whole =
+      testing::systemMeasurer().measure(sentence, Font::system(10), 90, std::nullopt);
   EXPECT_EQ(measured.lines[0], whole.lines[0]);
   const std::string cut = measured.lines[1].substr(0, measured.lines[1].size() - 3);
   EXPECT_FALSE(cut.empty());
@@ -76,7 +78,7 @@ TEST(Text, CutLineKeepsTheStartOfTheRest) {
 }
 
 TEST(Text, EmptyTextHasNoWidthAndOneLineOfHeight) {
-  const auto measured = systemTextMeasurer().measure("", Font::system(13), 100, std::nullopt);
+  const auto measured = testing::systemMeasurer().measure("", Font::system(13), 100, std::nullopt);
   EXPECT_TRUE(measured.lines.empty());
   EXPECT_EQ(measured.width, 0);
   EXPECT_GT(measured.lineHeight, 13);
@@ -89,13 +91,51 @@ TEST(Text, EmptyTextHasNoWidthAndOneLineOfHeight) {
 
 TEST(Text, BytesThatAreNotUTF8AreShownReplaced) {
   const auto measured =
-      systemTextMeasurer().measure("ab\xff\xfe cd", Font::system(10), 100, std::nullopt);
+      testing::systemMeasurer().measure("ab\xff\xfe cd", Font::system(10), 100, std::nullopt);
   ASSERT_EQ(measured.lines.size(), 1u);
   EXPECT_EQ(measured.lines[0], "ab\uFFFD\uFFFD cd");
 }
 
+// A measurement reads a text only as far as the lines asked for reach; in a layout, a text
+// without a line limit is measured only as far as the widget's height.
+TEST(Text, LongTextsAreShapedOnlyAsFarAsAsked) {
+  std::string words;
+  while (words.size() < 4'000'000) words += "lorem ipsum dolor ";
+  std::string lines;
+  while (lines.size() < 200'000) lines += "a\n";
+  const struct {
+    const char* name;
+    std::string text;
+    std::optional<double> width;
+    std::optional<int> limit;
+    std::size_t lines;
+  } cases[] = {
+      {"4 MB of words, two lines", words, 120, 2, 2},
+      {"4 MB of words, no width", words, std::nullopt, 1, 1},
+      {"4 MB in one word", std::string(4'000'000, 'x'), 120, 2, 2},
+      {"4 MB in one word, no width", std::string(4'000'000, 'x'), std::nullopt, 1, 1},
+      {"100,000 line breaks", std::string(100'000, '\n'), 120, 3, 3},
+      {"100,000 short lines", lines, 120, 5, 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SystemTextMeasurer measurer;
+    const auto measured = measurer.measure(c.text, Font::system(12), c.width, c.limit);
+    EXPECT_EQ(measured.lines.size(), c.lines);
+    EXPECT_TRUE(measured.truncated);
+    EXPECT_LT(measurer.charactersShaped(), 20'000u);
+  }
+  const SystemTextMeasurer measurer;
+  const auto layout =
+      layoutWidget(testing::T(words).font(Font::system(10)), {170, 170}, {}, measurer);
+  ASSERT_EQ(layout.nodes.size(), 1u);
+  EXPECT_LE(layout.nodes[0].frame.height, 170);
+  EXPECT_TRUE(layout.nodes[0].truncated);
+  EXPECT_LT(measurer.charactersShaped(), 20'000u);
+}
+
 TEST(Text, HeavierAndLargerFontsAreWider) {
-  const auto& measurer = systemTextMeasurer();
+  const auto& measurer = testing::systemMeasurer();
   const auto regular = measurer.measure("Agent tasks", Font::system(12), std::nullopt, 1).width;
   const auto bold =
       measurer.measure("Agent tasks", Font::system(12, Font::Weight::bold), std::nullopt, 1).width;
@@ -105,7 +145,8 @@ TEST(Text, HeavierAndLargerFontsAreWider) {
 }
 
 TEST(Text, LayoutHonoursLineLimitsAndOfferedHeight) {
-  const auto lineHeight = systemTextMeasurer().measure("", Font::system(10), {}, {}).lineHeight;
+  const auto lineHeight =
+      testing::systemMeasurer().measure("", Font::system(10), {}, {}).lineHeight;
   struct Case {
     AnyView view;
     std::size_t lines;

@@ -30,6 +30,12 @@ inline foundation::URL url(const std::string& text) {
   return *parsed;
 }
 
+/// One system measurer for a whole test program, as a host keeps one.
+inline const SystemTextMeasurer& systemMeasurer() {
+  static const SystemTextMeasurer measurer;
+  return measurer;
+}
+
 /// Lays `view` out at the top-leading corner of a `size` widget with 10-point fixed-advance text.
 inline WidgetLayout layOut(const AnyView& view, Size size,
                            const EnvironmentValues& environment = {}) {

@@ -104,7 +104,7 @@ TEST(ActiveAgentsView, LongTitleIsCutToOneLineAndCaptionToTwo) {
                    WidgetFamily::systemMedium);
   const auto texts = contentTexts(layout);
   ASSERT_EQ(texts.size(), 2u);
-  EXPECT_EQ(texts[0].text, longText);
+  EXPECT_EQ(*texts[0].text, longText);
   EXPECT_TRUE(texts[0].truncated);
   ASSERT_EQ(texts[0].lines.size(), 1u);
   EXPECT_TRUE(texts[0].lines[0].ends_with("…")) << texts[0].lines[0];

@@ -63,6 +63,7 @@ struct Drawn {
 Drawn draw(const WidgetLayout& layout) {
   RenderOptions options;
   options.scale = scale;
+  options.measurer = &systemMeasurer();
   return {layout, decode(renderPNG(layout, options))};
 }
 
@@ -95,7 +96,8 @@ WidgetLayout layOutIn(View view, std::string title, URL link, WidgetFamily famil
   const auto environment =
       EnvironmentValues().withColorScheme(scheme).with<platform::widgetkit::WidgetFamilyKey>(
           family);
-  return layoutWidget(AnyView(container), platform::widgetkit::sizeOf(family), environment);
+  return layoutWidget(AnyView(container), platform::widgetkit::sizeOf(family), environment,
+                      systemMeasurer());
 }
 
 const Widget widgets[] = {
@@ -113,18 +115,21 @@ const Widget widgets[] = {
      }},
 };
 
-TEST(DrawnWidget, HeaderDotIsGreenInEveryWidgetFamilyStateAndAppearance) {
+// The background is the same dark gradient in every appearance, so what stands on it is always
+// drawn as in the dark one: the light rendering is the dark rendering, pixel for pixel, and the
+// header dot is the dark green.
+TEST(DrawnWidget, EveryAppearanceDrawsTheDarkOne) {
   for (const auto& widget : widgets) {
     for (const auto family : allFamilies) {
-      for (const auto scheme : {ColorScheme::dark, ColorScheme::light}) {
-        for (const auto* state : {&busySnapshot(), &TarnixWidgetSnapshot::empty()}) {
-          SCOPED_TRACE(widget.name + " " + familyLabel(family) +
-                       (scheme == ColorScheme::dark ? " dark" : " light") +
-                       (state == &busySnapshot() ? " busy" : " empty"));
-          const auto drawn = draw(widget.layOut(*state, family, scheme));
-          const auto dot = nodesOf(drawn.layout, DrawnNode::Type::circle).at(0);
-          expectColour(drawn.pixels.at(centreOf(dot.frame)), resolvedColor(Color::green, scheme));
-        }
+      for (const auto* state : {&busySnapshot(), &TarnixWidgetSnapshot::empty()}) {
+        SCOPED_TRACE(widget.name + " " + familyLabel(family) +
+                     (state == &busySnapshot() ? " busy" : " empty"));
+        const auto dark = draw(widget.layOut(*state, family, ColorScheme::dark));
+        const auto light = draw(widget.layOut(*state, family, ColorScheme::light));
+        EXPECT_TRUE(light.pixels.rgba == dark.pixels.rgba);
+        const auto dot = nodesOf(light.layout, DrawnNode::Type::circle).at(0);
+        expectColour(light.pixels.at(centreOf(dot.frame)),
+                     resolvedColor(Color::green, ColorScheme::dark));
       }
     }
   }

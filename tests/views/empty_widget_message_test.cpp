@@ -28,10 +28,10 @@ TEST(EmptyWidgetMessage, CallersLineAndHintWithTheirFontsStylesAndSpacing) {
       const auto layout = layOut(EmptyWidgetMessage(text), family);
       const auto texts = contentTexts(layout);
       ASSERT_EQ(texts.size(), 2u);
-      EXPECT_EQ(texts[0].text, text);
+      EXPECT_EQ(*texts[0].text, text);
       EXPECT_EQ(texts[0].font, Font::system(13, Font::Weight::medium));
       EXPECT_EQ(texts[0].style, ShapeStyle(HierarchicalShapeStyle::primary));
-      EXPECT_EQ(texts[1].text, hint);
+      EXPECT_EQ(*texts[1].text, hint);
       EXPECT_EQ(texts[1].font, Font::system(10, Font::Weight::regular));
       EXPECT_EQ(texts[1].style, ShapeStyle(HierarchicalShapeStyle::secondary));
       EXPECT_LE(texts[1].lines.size(), 2u);
@@ -71,8 +71,8 @@ TEST(EmptyWidgetMessage, OnlyTheHintIsTranslated) {
   std::setlocale(LC_ALL, "C");
   std::filesystem::remove_all(locale);
   ASSERT_EQ(texts.size(), 2u);
-  EXPECT_EQ(texts[0].text, "Tarnix Agents");
-  EXPECT_EQ(texts[1].text, "Öffne Tarnix, um dieses Widget zu aktualisieren.");
+  EXPECT_EQ(*texts[0].text, "Tarnix Agents");
+  EXPECT_EQ(*texts[1].text, "Öffne Tarnix, um dieses Widget zu aktualisieren.");
 }
 
 }  // namespace

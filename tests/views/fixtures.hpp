@@ -85,16 +85,23 @@ inline TarnixWidgetSnapshot snapshot(std::vector<TarnixWidgetAgentSummary> agent
                               std::move(memory), privacy);
 }
 
+/// One system measurer for a whole test program, as a host keeps one.
+inline const platform::ui::SystemTextMeasurer& systemMeasurer() {
+  static const platform::ui::SystemTextMeasurer measurer;
+  return measurer;
+}
+
 /// The content framed as the catalogue frames it, laid out at the family's size with the family
 /// in the environment, as the host draws it.
 template <class Content>
 WidgetLayout layOut(Content content, WidgetFamily family, std::string title = "Widget",
-                    URL deepLink = agentsDeepLink()) {
+                    URL deepLink = agentsDeepLink(),
+                    const platform::ui::TextMeasurer& measurer = systemMeasurer()) {
   const TarnixWidgetContainer container(std::move(title), std::move(deepLink), std::move(content));
   const auto environment =
       platform::ui::EnvironmentValues().with<platform::widgetkit::WidgetFamilyKey>(family);
   return platform::ui::layoutWidget(platform::ui::AnyView(container),
-                                    platform::widgetkit::sizeOf(family), environment);
+                                    platform::widgetkit::sizeOf(family), environment, measurer);
 }
 
 inline std::vector<DrawnNode> nodesOf(const WidgetLayout& layout, DrawnNode::Type type) {
@@ -114,7 +121,7 @@ inline std::vector<DrawnNode> contentTexts(const WidgetLayout& layout) {
 
 inline std::vector<std::string> contentStrings(const WidgetLayout& layout) {
   std::vector<std::string> strings;
-  for (const auto& node : contentTexts(layout)) strings.push_back(node.text);
+  for (const auto& node : contentTexts(layout)) strings.emplace_back(*node.text);
   return strings;
 }
 

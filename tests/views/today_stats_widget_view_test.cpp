@@ -85,7 +85,7 @@ TEST(TodayStatsView, MediumAndLargeDrawTheSameGrid) {
   const auto large = contentTexts(layOutStats(sample, WidgetFamily::systemLarge));
   ASSERT_EQ(medium.size(), large.size());
   for (std::size_t i = 0; i < medium.size(); ++i) {
-    EXPECT_EQ(medium[i].text, large[i].text);
+    EXPECT_EQ(*medium[i].text, *large[i].text);
     EXPECT_EQ(medium[i].frame, large[i].frame);
   }
 }
@@ -126,7 +126,7 @@ TEST(TodayStatsView, CountersAreShownExactlyIncludingZeroNegativeAndBeyondTheCou
       const bool small = family == WidgetFamily::systemSmall;
       const auto& expected = small ? c.small : c.grid;
       std::vector<std::string> numbers;
-      for (std::size_t i = 0; i < texts.size(); i += 2) numbers.push_back(texts[i].text);
+      for (std::size_t i = 0; i < texts.size(); i += 2) numbers.emplace_back(*texts[i].text);
       EXPECT_EQ(numbers, expected);
     }
   }

@@ -38,7 +38,7 @@ TEST(WidgetContainer, HeaderContentInsetAndLinkInEveryFamily) {
     const auto& dot = circles[0];
     const auto& content = texts[1];
 
-    EXPECT_EQ(title.text, "Active Agents");
+    EXPECT_EQ(*title.text, "Active Agents");
     EXPECT_EQ(title.font, Font::system(13, Font::Weight::semibold));
     EXPECT_EQ(title.style, ShapeStyle(HierarchicalShapeStyle::primary));
     EXPECT_DOUBLE_EQ(title.frame.x, 14);
@@ -51,7 +51,7 @@ TEST(WidgetContainer, HeaderContentInsetAndLinkInEveryFamily) {
     EXPECT_NEAR(centreOf(dot.frame).y, centreOf(title.frame).y, 0.01);
 
     // Content sits right under the header, the free height goes below it.
-    EXPECT_EQ(content.text, "content");
+    EXPECT_EQ(*content.text, "content");
     EXPECT_DOUBLE_EQ(content.frame.x, 14);
     EXPECT_NEAR(content.frame.y, bottomOf(title.frame) + 10, 0.01);
 
@@ -66,7 +66,7 @@ TEST(WidgetContainer, EmptyTitleKeepsDotTrailingAndContentUnderHeader) {
   const auto texts = nodesOf(layout, DrawnNode::Type::text);
   const auto dot = nodesOf(layout, DrawnNode::Type::circle).at(0);
   ASSERT_EQ(texts.size(), 2u);
-  EXPECT_EQ(texts[0].text, "");
+  EXPECT_EQ(*texts[0].text, "");
   EXPECT_DOUBLE_EQ(trailingOf(dot.frame), 364 - 14);
   const double headerBottom = std::max(bottomOf(texts[0].frame), bottomOf(dot.frame));
   EXPECT_NEAR(texts[1].frame.y, headerBottom + 10, 0.01);
@@ -76,7 +76,7 @@ TEST(WidgetContainer, LongTitleWrapsInsteadOfBeingCut) {
   const std::string longTitle = "A title far too long to fit on one line of a small widget";
   const auto layout = layOut(probe(), WidgetFamily::systemSmall, longTitle);
   const auto title = nodesOf(layout, DrawnNode::Type::text).at(0);
-  EXPECT_EQ(title.text, longTitle);
+  EXPECT_EQ(*title.text, longTitle);
   EXPECT_GT(title.lines.size(), 1u);
   EXPECT_FALSE(title.truncated);
   const auto dot = nodesOf(layout, DrawnNode::Type::circle).at(0);

@@ -32,7 +32,7 @@ Rect united(const Rect& a, const Rect& b) {
 }
 
 // A counter's number, as "%lld" writes it.
-bool isNumber(const std::string& text) {
+bool isNumber(std::string_view text) {
   const std::size_t digits = !text.empty() && text.front() == '-' ? 1 : 0;
   return text.size() > digits &&
          std::all_of(text.begin() + static_cast<std::ptrdiff_t>(digits), text.end(),
@@ -42,7 +42,7 @@ bool isNumber(const std::string& text) {
 AccessibleElement label(const DrawnNode& node) {
   AccessibleElement element;
   element.role = Role::label;
-  element.name = node.text;
+  element.name = std::string(*node.text);
   element.truncated = node.truncated;
   if (node.truncated) element.description = truncatedWords();
   element.frame = node.frame;
@@ -66,7 +66,7 @@ class Builder {
           break;
         case DrawnNode::Type::text:
           // An empty text is drawn as nothing and has nothing to read.
-          if (!node.text.empty()) out.push_back(text(node, container));
+          if (!node.text->empty()) out.push_back(text(node, container));
           break;
         case DrawnNode::Type::circle:
           // Inside a row a dot tells the row's status; the header's dot is the same green in
@@ -86,14 +86,15 @@ class Builder {
   // next after it, beside or under it ("11 Agent tasks").
   AccessibleElement text(const DrawnNode& node, const std::optional<Rect>& container) {
     AccessibleElement element = label(node);
-    if (!isNumber(node.text) || next_ >= nodes_.size()) return element;
+    if (!isNumber(*node.text) || next_ >= nodes_.size()) return element;
     const DrawnNode& after = nodes_[next_];
-    if (after.type != DrawnNode::Type::text || after.text.empty() || isNumber(after.text) ||
+    if (after.type != DrawnNode::Type::text || after.text->empty() || isNumber(*after.text) ||
         (container && !inside(after.frame, *container))) {
       return element;
     }
     ++next_;
-    element.name += " " + after.text;
+    element.name += " ";
+    element.name += *after.text;
     element.frame = united(node.frame, after.frame);
     element.truncated = after.truncated;
     if (after.truncated) element.description = truncatedWords();
@@ -145,7 +146,7 @@ std::string statusWords(const platform::ui::Color& color) {
 }
 
 std::string truncatedWords() {
-  return platform::ui::localizedString("cut off");
+  return platform::ui::localizedString("cut");
 }
 
 }  // namespace host::desktop

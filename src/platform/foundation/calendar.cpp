@@ -1,34 +1,29 @@
 // Minute arithmetic of the Gregorian calendar in the local time zone.
 #include "platform/foundation/calendar.hpp"
 
-#include <chrono>
 #include <cstdint>
 #include <ctime>
 
 namespace platform::foundation {
 namespace {
 
-constexpr std::int64_t kNanosecondsPerMinute = 60'000'000'000;
-
 /// `date` moved by `minutes` whole minutes of elapsed time; none past the range of a `Date`.
 std::optional<Date> addingMinutes(const Date& date, std::int64_t minutes) {
   std::int64_t offset = 0;
   std::int64_t moved = 0;
-  if (__builtin_mul_overflow(minutes, kNanosecondsPerMinute, &offset) ||
-      __builtin_add_overflow(date.timePoint().time_since_epoch().count(), offset, &moved)) {
+  if (__builtin_mul_overflow(minutes, std::int64_t{60}, &offset) ||
+      __builtin_add_overflow(date.secondsSince1970(), offset, &moved)) {
     return std::nullopt;
   }
-  return Date(Date::TimePoint(std::chrono::nanoseconds(moved)));
+  return Date::fromSecondsSince1970(moved, date.nanosecond());
 }
 
 /// The minute of the local hour that `date` falls in.
 std::int64_t localMinute(const Date& date) {
-  auto seconds = std::chrono::floor<std::chrono::seconds>(date.timePoint());
-  std::time_t time = static_cast<std::time_t>(seconds.time_since_epoch().count());
+  const std::int64_t seconds = date.secondsSince1970();
+  std::time_t time = static_cast<std::time_t>(seconds);
   std::tm local{};
-  if (::localtime_r(&time, &local) == nullptr) {
-    return (seconds.time_since_epoch().count() / 60 % 60 + 60) % 60;
-  }
+  if (::localtime_r(&time, &local) == nullptr) return (seconds / 60 % 60 + 60) % 60;
   return local.tm_min;
 }
 

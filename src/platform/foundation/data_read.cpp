@@ -1,6 +1,5 @@
-// The whole-file read: one open and, for a file of less than `kFirstRead` bytes, one read into a
-// padded buffer; the file's status is asked for only when that read does not settle it. Only
-// regular files of at most `kMaximumDocumentSize` bytes are read.
+// The whole-file read: one open, the file's status, and one read into a padded buffer of the
+// size taken. Only regular files of at most `kMaximumDocumentSize` bytes are read.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,10 +17,6 @@ namespace platform::foundation {
 namespace {
 
 using ReadResult = Result<Data, Data::ReadError>;
-
-// What the first read asks for. A document is far smaller, so that read gets all of it and ends
-// short of the buffer; every system call is a large part of the cost of a load.
-constexpr std::size_t kFirstRead = std::size_t{64} * 1024;
 
 class FileDescriptor {
  public:
@@ -95,43 +90,32 @@ Result<Data, Data::ReadError> Data::contentsOf(const URL& url, ReadingOptions) {
   FileDescriptor file(::open(path->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   if (file.get() < 0) return readError(*path, systemReason(errno));
 
-  // A read that ends short of the buffer found the end of the file: that is the whole document,
-  // read without asking for the file's status. A FIFO or device that gives a few bytes and stops
-  // is read as what it gave; one that gives nothing, fails, or fills the buffer is told apart
-  // by its status below, as is a larger file.
-  Data head = Data::forOverwrite(kFirstRead);
-  ssize_t got;
-  do {
-    got = ::read(file.get(), head.mutableBytes(), kFirstRead);
-  } while (got < 0 && errno == EINTR);
-  if (got > 0 && static_cast<std::size_t>(got) < kFirstRead) {
-    head.truncate(static_cast<std::size_t>(got));
-    return head;
-  }
-  const int readErrno = errno;
-
+  // The file's status comes before any read: a FIFO, socket or device is never read, so a
+  // writer's document in a FIFO is neither taken nor drained.
   struct stat status {};
   if (::fstat(file.get(), &status) != 0) return readError(*path, systemReason(errno));
   if (!S_ISREG(status.st_mode)) return readError(*path, "not a regular file");
-  if (got < 0) return readError(*path, systemReason(readErrno));
   if (status.st_size < 0 || static_cast<std::uintmax_t>(status.st_size) > kMaximumDocumentSize) {
     return readError(*path, tooLarge());
   }
-  if (got == 0) {
-    head.truncate(0);
-    return head;
-  }
 
-  // The first read filled its buffer: the rest goes into a buffer of the size taken, one byte
-  // more. A read that gives that byte shows the file grew since; one that stops at the size
-  // taken found the end; a shorter one goes on until the end (the file shrank) or the size is in.
-  const auto size = std::max(static_cast<std::size_t>(status.st_size), kFirstRead);
+  // One read of one byte more than the size taken: a read that stops short of it found the end
+  // (the whole document, in the common case), one that gives that byte shows the file grew since
+  // (or reports no size, as the kernel's own files do) and goes on to its end.
+  const auto size = static_cast<std::size_t>(status.st_size);
   Data data = Data::forOverwrite(size + 1);
-  std::memcpy(data.mutableBytes(), head.bytes(), kFirstRead);
-  const ssize_t rest =
-      readFully(file.get(), data.mutableBytes() + kFirstRead, size + 1 - kFirstRead);
-  if (rest < 0) return readError(*path, systemReason(errno));
-  const std::size_t done = kFirstRead + static_cast<std::size_t>(rest);
+  ssize_t got;
+  do {
+    got = ::read(file.get(), data.mutableBytes(), size + 1);
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) return readError(*path, systemReason(errno));
+  auto done = static_cast<std::size_t>(got);
+  if (done > 0 && done < size) {
+    // A short read before the size taken: the rest, until the end of the file.
+    const ssize_t rest = readFully(file.get(), data.mutableBytes() + done, size + 1 - done);
+    if (rest < 0) return readError(*path, systemReason(errno));
+    done += static_cast<std::size_t>(rest);
+  }
   data.truncate(done);
   if (done <= size) return data;
   return readGrowing(file.get(), *path, data);

@@ -1,17 +1,15 @@
 // Instants and their RFC 3339 text: a strict, calendar-checked reader and a UTC writer.
 #include "platform/foundation/date.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <limits>
-#include <optional>
 
 namespace platform::foundation {
 
 namespace {
 
-using std::chrono::nanoseconds;
-constexpr std::int64_t kNanosPerSecond = 1'000'000'000;
+constexpr std::int64_t kNanosPerSecond = Date::kNanosecondsPerSecond;
 
 // Days since 1970-01-01 of a proleptic Gregorian date (month 1-12).
 constexpr std::int64_t daysFromCivil(std::int64_t year, unsigned month, unsigned day) {
@@ -80,69 +78,37 @@ std::string rangeError(const char* what, unsigned value) {
 }  // namespace
 
 Date Date::fromTimeIntervalSince1970(double seconds) {
-  // Beyond what nanoseconds since 1970 can hold, the nearest instant that can be held.
-  constexpr double kLimit = 9.2e9;
-  if (std::isnan(seconds)) seconds = 0;
-  if (seconds > kLimit) seconds = kLimit;
-  if (seconds < -kLimit) seconds = -kLimit;
-  // Whole seconds and the fraction apart: the product with 1e9 alone would lose the
-  // sub-microsecond digits of a present-day instant.
-  const double whole = std::floor(seconds);
-  const auto nanos =
-      static_cast<std::int64_t>(whole) * kNanosPerSecond + std::llround((seconds - whole) * 1e9);
-  return Date(TimePoint(nanoseconds(nanos)));
+  return Date().addingTimeInterval(seconds);
 }
 
 double Date::timeIntervalSince1970() const {
-  const std::int64_t ns = timePoint_.time_since_epoch().count();
-  // Whole seconds and the fraction apart, so large instants keep their sub-second part.
-  return static_cast<double>(ns / kNanosPerSecond) +
-         static_cast<double>(ns % kNanosPerSecond) / 1e9;
+  return timeIntervalSince(Date());
 }
 
 double Date::timeIntervalSince(const Date& other) const {
-  return std::chrono::duration<double>(timePoint_ - other.timePoint_).count();
+  // Whole seconds and the fraction apart, so large instants keep their sub-second part.
+  return static_cast<double>(seconds_ - other.seconds_) +
+         static_cast<double>(nanosecond_ - other.nanosecond_) / 1e9;
 }
 
 Date Date::addingTimeInterval(double seconds) const {
-  return Date(timePoint_ + Date::fromTimeIntervalSince1970(seconds).timePoint_.time_since_epoch());
+  if (std::isnan(seconds)) return *this;
+  // Past the width of the whole range, any move ends at one of its ends.
+  constexpr auto kSpan = static_cast<double>(kLatestSecond - kEarliestSecond + 1);
+  seconds = std::clamp(seconds, -kSpan, kSpan);
+  const double whole = std::floor(seconds);
+  std::int64_t moved = seconds_ + static_cast<std::int64_t>(whole);
+  std::int64_t nanos = nanosecond_ + std::llround((seconds - whole) * 1e9);
+  if (nanos >= kNanosecondsPerSecond) {
+    nanos -= kNanosecondsPerSecond;
+    moved += 1;
+  }
+  if (moved < kEarliestSecond) return earliest();
+  if (moved > kLatestSecond) return latest();
+  return *fromSecondsSince1970(moved, static_cast<std::int32_t>(nanos));
 }
-
-namespace {
-
-// The form the writer uses, "YYYY-MM-DDTHH:MM:SSZ", read in one straight pass: documents carry
-// one instant per row. Anything else, or anything out of range, is left to the full reader,
-// which also says why.
-std::optional<Date> parseWriterForm(std::string_view text) {
-  if (text.size() != 20 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
-      text[16] != ':' || text[19] != 'Z') {
-    return std::nullopt;
-  }
-  constexpr int kPositions[14] = {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18};
-  unsigned d[14];
-  unsigned invalid = 0;
-  for (int i = 0; i < 14; ++i) {
-    d[i] = static_cast<unsigned>(static_cast<unsigned char>(text[kPositions[i]])) - '0';
-    invalid |= d[i] > 9 ? 1u : 0u;
-  }
-  if (invalid) return std::nullopt;
-  const unsigned year = d[0] * 1000 + d[1] * 100 + d[2] * 10 + d[3];
-  const unsigned month = d[4] * 10 + d[5], day = d[6] * 10 + d[7];
-  const unsigned hour = d[8] * 10 + d[9], minute = d[10] * 10 + d[11], second = d[12] * 10 + d[13];
-  // Years 1678 to 2261 hold every instant of theirs in nanoseconds since 1970.
-  if (year < 1678 || year > 2261 || month < 1 || month > 12 || day < 1 ||
-      day > daysInMonth(year, month) || hour > 23 || minute > 59 || second > 59) {
-    return std::nullopt;
-  }
-  const std::int64_t seconds =
-      daysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
-  return Date(Date::TimePoint(nanoseconds(seconds * kNanosPerSecond)));
-}
-
-}  // namespace
 
 Result<Date, std::string> parseRFC3339(std::string_view text) {
-  if (auto date = parseWriterForm(text)) return *date;
   unsigned year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
   if (text.empty()) return fail(std::string("empty text is not a date and time"));
   if (!readDigits(text, 0, 4, year) || text.size() < 5 || text[4] != '-' ||
@@ -212,23 +178,18 @@ Result<Date, std::string> parseRFC3339(std::string_view text) {
   // The local time minus its offset is the instant in UTC.
   const std::int64_t seconds =
       daysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second - offsetSeconds;
-  std::int64_t nanos = 0;
-  if (__builtin_mul_overflow(seconds, kNanosPerSecond, &nanos) ||
-      __builtin_add_overflow(nanos, fraction, &nanos)) {
-    return fail(std::string("outside the instants that can be held (1677-09-21 to 2262-04-11)"));
+  // The zone can carry an instant of year 0000 or 9999 out of the years its UTC text can show.
+  auto date = Date::fromSecondsSince1970(seconds, static_cast<std::int32_t>(fraction));
+  if (!date) {
+    return fail(std::string(
+        "outside the instants that can be written (0000-01-01T00:00:00Z to 9999-12-31T23:59:59Z)"));
   }
-  return Date(Date::TimePoint(nanoseconds(nanos)));
+  return *date;
 }
 
 std::string formatRFC3339(const Date& date, int fractionDigits) {
-  const std::int64_t ns = date.timePoint().time_since_epoch().count();
-  // Floor division: an instant before 1970 belongs to the second that starts before it.
-  std::int64_t seconds = ns / kNanosPerSecond;
-  std::int64_t subsecond = ns % kNanosPerSecond;
-  if (subsecond < 0) {
-    subsecond += kNanosPerSecond;
-    seconds -= 1;
-  }
+  const std::int64_t seconds = date.secondsSince1970();
+  const std::int64_t subsecond = date.nanosecond();
   std::int64_t days = seconds / 86400;
   std::int64_t secondOfDay = seconds % 86400;
   if (secondOfDay < 0) {

@@ -8,7 +8,7 @@
 namespace platform::foundation {
 
 /// Appends `text` as a JSON string literal: quotes, backslashes and control characters
-/// escaped; other bytes (UTF-8) passed through.
+/// escaped; UTF-8 passed through, and each byte that starts no UTF-8 sequence written as U+FFFD.
 void appendJSONString(std::string& out, std::string_view text);
 
 inline std::string jsonString(std::string_view text) {

@@ -4,12 +4,7 @@
 
 #include <uriparser/Uri.h>
 
-#include <algorithm>
-#include <array>
 #include <cstddef>
-#include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -98,166 +93,20 @@ bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
   return true;
 }
 
-// The parser's bookkeeping (a node per path segment) lives on the stack while one reference is
-// read, so judging a link costs no trip to the heap; an unusually long one spills over to it.
-class ParseArena {
- public:
-  ParseArena() {
-    manager_.malloc = [](UriMemoryManager* m, std::size_t size) { return self(m).allocate(size); };
-    manager_.calloc = [](UriMemoryManager* m, std::size_t count, std::size_t size) -> void* {
-      if (size != 0 && count > SIZE_MAX / size) return nullptr;
-      void* block = self(m).allocate(count * size);
-      if (block != nullptr) std::memset(block, 0, count * size);
-      return block;
-    };
-    manager_.realloc = [](UriMemoryManager* m, void* block, std::size_t size) {
-      return self(m).reallocate(block, size);
-    };
-    manager_.reallocarray = [](UriMemoryManager* m, void* block, std::size_t count,
-                               std::size_t size) -> void* {
-      if (size != 0 && count > SIZE_MAX / size) return nullptr;
-      return self(m).reallocate(block, count * size);
-    };
-    manager_.free = [](UriMemoryManager* m, void* block) { self(m).release(block); };
-    manager_.userData = this;
-  }
-  ParseArena(const ParseArena&) = delete;
-  ParseArena& operator=(const ParseArena&) = delete;
-
-  UriMemoryManager* manager() { return &manager_; }
-
- private:
-  static constexpr std::size_t kAlign = alignof(std::max_align_t);
-  // Each block is preceded by its size, so that realloc knows how much to carry over.
-  static constexpr std::size_t kHeader = kAlign;
-
-  static ParseArena& self(UriMemoryManager* manager) {
-    return *static_cast<ParseArena*>(manager->userData);
-  }
-  bool owns(const void* block) const {
-    const auto* p = static_cast<const unsigned char*>(block);
-    return p >= buffer_ && p < buffer_ + sizeof buffer_;
-  }
-  void* allocate(std::size_t size) {
-    const std::size_t needed = (size + kHeader + kAlign - 1) / kAlign * kAlign;
-    unsigned char* base = nullptr;
-    if (needed >= size && sizeof buffer_ - used_ >= needed) {
-      base = buffer_ + used_;
-      used_ += needed;
-    } else {
-      base = static_cast<unsigned char*>(std::malloc(size + kHeader));
-      if (base == nullptr) return nullptr;
-    }
-    std::memcpy(base, &size, sizeof size);
-    return base + kHeader;
-  }
-  void* reallocate(void* block, std::size_t size) {
-    if (block == nullptr) return allocate(size);
-    std::size_t old = 0;
-    std::memcpy(&old, static_cast<unsigned char*>(block) - kHeader, sizeof old);
-    void* moved = allocate(size);
-    if (moved == nullptr) return nullptr;
-    std::memcpy(moved, block, std::min(old, size));
-    release(block);
-    return moved;
-  }
-  void release(void* block) {
-    if (block != nullptr && !owns(block)) std::free(static_cast<unsigned char*>(block) - kHeader);
-  }
-
-  UriMemoryManager manager_{};
-  std::size_t used_ = 0;
-  alignas(kAlign) unsigned char buffer_[2048];
-};
-
-// Bytes a path segment, a query or a fragment holds as they are: unreserved, sub-delims, ':'
-// and '@' (RFC 3986 pchar less the escapes); '/' and '?' where `slashAndQuestion` is set.
-constexpr std::array<bool, 256> characterTable(bool slashAndQuestion) {
-  std::array<bool, 256> table{};
-  for (int c = 0; c < 256; ++c) table[c] = isSegmentCharacter(static_cast<char>(c));
-  table['/'] = slashAndQuestion;
-  table['?'] = slashAndQuestion;
-  return table;
-}
-constexpr std::array<bool, 256> kPathCharacters = [] {
-  auto table = characterTable(false);
-  table['/'] = true;
-  return table;
-}();
-constexpr std::array<bool, 256> kQueryCharacters = characterTable(true);
-// A registered host name: unreserved and sub-delims.
-constexpr std::array<bool, 256> kHostCharacters = [] {
-  auto table = characterTable(false);
-  table[':'] = false;
-  table['@'] = false;
-  return table;
-}();
-
-// Skips characters of `table` and well-formed escapes; stops at the first other byte.
-std::size_t scan(std::string_view text, std::size_t i, const std::array<bool, 256>& table) {
-  while (i < text.size()) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (table[c]) {
-      ++i;
-    } else if (c == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 &&
-               hexValue(text[i + 2]) >= 0) {
-      i += 3;
-    } else {
-      break;
-    }
-  }
-  return i;
-}
-
-// Recognises the absolute URIs that documents carry in practice (a scheme, then a registered
-// host with an optional port or a plain path, then path, query and fragment) by a quick scan.
-// Every text it accepts is an RFC 3986 URI; anything else (relative references, user info, IP
-// literals, odd characters) goes to uriparser's full parse, which has the last word.
-bool isPlainAbsoluteURI(std::string_view text) {
-  std::size_t i = 0;
-  if (text.empty() || !isAlpha(text[0])) return false;
-  while (i < text.size() && (isAlpha(text[i]) || isDigit(text[i]) || text[i] == '+' ||
-                             text[i] == '-' || text[i] == '.')) {
-    ++i;
-  }
-  if (i == text.size() || text[i] != ':') return false;
-  ++i;
-  if (text.substr(i, 2) == "//") {
-    i = scan(text, i + 2, kHostCharacters);
-    if (i < text.size() && text[i] == ':') {
-      ++i;
-      while (i < text.size() && isDigit(text[i])) ++i;
-    }
-    // The path after an authority is empty or starts with '/'.
-    if (i < text.size() && text[i] != '/' && text[i] != '?' && text[i] != '#') return false;
-  }
-  // After "scheme:" without an authority any run of segments is a path, since it cannot start
-  // with "//" here.
-  i = scan(text, i, kPathCharacters);
-  if (i < text.size() && text[i] == '?') i = scan(text, i + 1, kQueryCharacters);
-  if (i < text.size() && text[i] == '#') i = scan(text, i + 1, kQueryCharacters);
-  return i == text.size();
-}
-
 }  // namespace
-
-bool URL::parsesAsReference(std::string_view text) {
-  ParseArena arena;
-  UriUriA uri;
-  const char* errorPos = nullptr;
-  const int status = uriParseSingleUriExMmA(&uri, text.data(), text.data() + text.size(), &errorPos,
-                                            arena.manager());
-  if (status != URI_SUCCESS) return false;
-  uriFreeUriMembersMmA(&uri, arena.manager());
-  return true;
-}
 
 std::optional<URL> URL::parse(std::string_view text) {
   // The empty reference is valid RFC 3986 (it names the current document), but it names
   // nothing a widget could open.
   if (text.empty()) return std::nullopt;
-  if (isPlainAbsoluteURI(text) || parsesAsReference(text)) return URL(std::string(text));
-  return std::nullopt;
+  UriUriA uri;
+  const char* errorPos = nullptr;
+  if (uriParseSingleUriExA(&uri, text.data(), text.data() + text.size(), &errorPos) !=
+      URI_SUCCESS) {
+    return std::nullopt;
+  }
+  uriFreeUriMembersA(&uri);
+  return URL(std::string(text));
 }
 
 URL URL::fileURLWithPath(std::string_view absolutePath, bool isDirectory) {

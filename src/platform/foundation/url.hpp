@@ -12,9 +12,6 @@ class URL {
   /// Parses an RFC 3986 URI reference (absolute or relative). The empty string, and any text
   /// that is not such a reference, is no URL; nothing is percent-encoded on the way in.
   static std::optional<URL> parse(std::string_view text);
-  /// Whether uriparser's full parse takes the text as an RFC 3986 reference: the authority that
-  /// `parse` agrees with (which reads common absolute URIs by a quicker scan). Empty text is one.
-  static bool parsesAsReference(std::string_view text);
 
   /// A `file://` URL for an absolute path, percent-encoding what a path segment may not hold.
   /// `isDirectory` adds the trailing slash.

@@ -32,11 +32,6 @@ class UUID {
   Bytes bytes_{};
 };
 
-namespace detail {
-/// `UUID::parse` as it reads on a processor without SSSE3; for tests.
-std::optional<UUID> parseUUIDWithoutSSSE3(std::string_view text);
-}  // namespace detail
-
 }  // namespace platform::foundation
 
 template <>

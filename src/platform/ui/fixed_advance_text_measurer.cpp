@@ -13,7 +13,7 @@ namespace {
 constexpr double epsilon = 1e-6;
 
 // The text's code points, each as its UTF-8 bytes.
-std::vector<std::string> codePoints(const std::string& text) {
+std::vector<std::string> codePoints(std::string_view text) {
   std::vector<std::string> points;
   for (std::size_t i = 0; i < text.size();) {
     std::size_t length = 1;
@@ -25,7 +25,7 @@ std::vector<std::string> codePoints(const std::string& text) {
     } else if (lead >= 0xc0) {
       length = 2;
     }
-    points.push_back(text.substr(i, length));
+    points.emplace_back(text.substr(i, length));
     i += length;
   }
   return points;
@@ -45,7 +45,7 @@ void trimTrailingBlanks(Line& line) {
 
 }  // namespace
 
-MeasuredText FixedAdvanceTextMeasurer::measure(const std::string& text, const Font& font,
+MeasuredText FixedAdvanceTextMeasurer::measure(std::string_view text, const Font& font,
                                                std::optional<double> maxWidth,
                                                std::optional<int> maxLines) const {
   const double advance = advance_ * font.size;
@@ -129,6 +129,7 @@ MeasuredText FixedAdvanceTextMeasurer::measure(const std::string& text, const Fo
     measured.width = std::max(measured.width, static_cast<double>(line.size()) * advance);
     measured.lines.push_back(joined(line));
   }
+  measured.directions.assign(measured.lines.size(), TextDirection::leftToRight);
   return measured;
 }
 

@@ -1,22 +1,20 @@
 // Drawing with cairo: the background gradient, texts through pango, circles; the widget clipped
-// to its rounded rectangle. PNG is written with zlib directly, SVG through cairo's surface.
+// to its rounded rectangle. SVG is written through cairo's surface, PNG by png.cpp.
 #include "platform/ui/render.hpp"
 
 #include <cairo-svg.h>
 #include <cairo.h>
-#include <zlib.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <numbers>
-#include <string_view>
-#include <thread>
 #include <vector>
 
 #include "platform/ui/colors.hpp"
-#include "platform/ui/pango_fonts.hpp"
+#include "platform/ui/straight_alpha.hpp"
+#include "platform/ui/text_shaper.hpp"
 
 namespace platform::ui {
 
@@ -42,29 +40,6 @@ const std::uint8_t* RenderedImage::data() const {
 }
 
 namespace {
-
-// Straight colour from a premultiplied channel: (channel * 255 / alpha), by a table of
-// reciprocals so a whole image costs no division per pixel.
-struct Unpremultiply {
-  std::array<std::uint32_t, 256> reciprocal{};
-  Unpremultiply() {
-    for (int alpha = 1; alpha < 256; ++alpha) {
-      reciprocal[static_cast<std::size_t>(alpha)] =
-          static_cast<std::uint32_t>((255u << 16) / static_cast<unsigned>(alpha));
-    }
-  }
-  int operator()(std::uint32_t channel, std::uint32_t alpha) const {
-    if (alpha == 0) return 0;
-    if (alpha == 255) return static_cast<int>(channel);
-    const std::uint32_t value = (channel * reciprocal[alpha] + (1u << 15)) >> 16;
-    return static_cast<int>(value > 255 ? 255 : value);
-  }
-};
-
-const Unpremultiply& unpremultiply() {
-  static const Unpremultiply table;
-  return table;
-}
 
 void setSource(cairo_t* cr, const Color& color, ColorScheme scheme) {
   const auto value = resolvedColor(color, scheme);
@@ -106,85 +81,38 @@ void drawBackground(cairo_t* cr, const DrawnNode& node, ColorScheme scheme) {
   cairo_pattern_destroy(pattern);
 }
 
-void showGlyphs(cairo_t* cr, PangoFont* font, PangoGlyphString* glyphs, double x, double y) {
-  cairo_move_to(cr, x, y);
-  pango_cairo_show_glyph_string(cr, font, glyphs);
-  pango_glyph_string_free(glyphs);
-}
-
-// Draws the glyphs the measurement shaped: each line is a byte range of one paragraph's runs.
-void drawPreparedLine(cairo_t* cr, const detail::PreparedText::Line& line,
-                      const detail::ShapedText& shaped, double x, double baseline) {
-  const auto& paragraph = shaped.paragraphs[line.paragraph];
-  double runX = 0;
-  for (GSList* item = paragraph.line->runs; item != nullptr; item = item->next) {
-    const auto* run = static_cast<const PangoGlyphItem*>(item->data);
-    const PangoGlyphString* glyphs = run->glyphs;
-    PangoFont* font = run->item->analysis.font;
-    PangoGlyphString* part = nullptr;
-    double partX = 0;
-    double glyphX = runX;
-    for (int g = 0; g < glyphs->num_glyphs; ++g) {
-      const auto cluster = static_cast<std::size_t>(run->item->offset + glyphs->log_clusters[g]);
-      const bool shown = cluster >= line.startByte && cluster < line.endByte;
-      if (shown) {
-        if (part == nullptr) {
-          part = pango_glyph_string_new();
-          partX = glyphX;
-        }
-        const int at = part->num_glyphs;
-        pango_glyph_string_set_size(part, at + 1);
-        part->glyphs[at] = glyphs->glyphs[g];
-        part->log_clusters[at] = glyphs->log_clusters[g];
-      } else if (part != nullptr) {
-        showGlyphs(cr, font, part, x - line.startX + partX, baseline);
-        part = nullptr;
-      }
-      glyphX += detail::points(glyphs->glyphs[g].geometry.width);
-    }
-    if (part != nullptr) showGlyphs(cr, font, part, x - line.startX + partX, baseline);
-    runX = glyphX;
-  }
-}
-
-void drawText(cairo_t* cr, const DrawnNode& node, ColorScheme scheme) {
+// Each line is shaped on its own in its paragraph's direction, so that it reads in visual order
+// inside its frame; a right-to-left line keeps to the frame's right edge.
+void drawText(cairo_t* cr, const DrawnNode& node, detail::TextShaper& shaper) {
   if (node.lines.empty()) return;
-  auto& fonts = detail::PangoFonts::forThisThread();
-  setSource(cr, colorOfStyle(node.style), scheme);
-  if (node.prepared) {
-    const auto& prepared = *node.prepared;
-    const auto& metrics = fonts.metrics(prepared.font);
-    for (std::size_t i = 0; i < prepared.lines.size(); ++i) {
-      const auto& line = prepared.lines[i];
-      const double baseline =
-          node.frame.y + static_cast<double>(i) * node.lineHeight + metrics.ascent;
-      drawPreparedLine(cr, line, *prepared.shaped, node.frame.x, baseline);
-      if (line.ellipsis) {
-        cairo_move_to(cr, node.frame.x + line.width, baseline);
-        pango_cairo_show_layout_line(cr, pango_layout_get_line_readonly(metrics.ellipsis, 0));
-      }
-    }
-    return;
-  }
-  // Measured by another measurer: shape each line as it is drawn.
-  PangoLayout* layout = fonts.newLayout(node.font);
+  setSource(cr, colorOfStyle(node.style), node.colorScheme);
+  const double ascent = shaper.metrics(node.font).ascent;
   for (std::size_t i = 0; i < node.lines.size(); ++i) {
-    const auto& line = node.lines[i];
+    std::string line = node.lines[i];
     if (line.empty()) continue;
-    pango_layout_set_text(layout, line.data(), static_cast<int>(line.size()));
-    cairo_move_to(cr, node.frame.x, node.frame.y + static_cast<double>(i) * node.lineHeight);
-    pango_cairo_show_layout(cr, layout);
+    if (!g_utf8_validate(line.data(), static_cast<gssize>(line.size()), nullptr)) {
+      gchar* valid = g_utf8_make_valid(line.data(), static_cast<gssize>(line.size()));
+      line = valid;
+      g_free(valid);
+    }
+    const auto direction =
+        i < node.directions.size() ? node.directions[i] : TextDirection::leftToRight;
+    const auto shaped = shaper.shape(line, node.font, direction);
+    const double x = direction == TextDirection::rightToLeft
+                         ? node.frame.x + node.frame.width - shaped->width
+                         : node.frame.x;
+    cairo_move_to(cr, x, node.frame.y + static_cast<double>(i) * node.lineHeight + ascent);
+    pango_cairo_show_layout_line(cr, pango_layout_get_line_readonly(shaped->layout, 0));
   }
-  g_object_unref(layout);
 }
 
-void drawCircle(cairo_t* cr, const DrawnNode& node, ColorScheme scheme) {
+void drawCircle(cairo_t* cr, const DrawnNode& node) {
   const Rect& f = node.frame;
   const double radius = std::min(f.width, f.height) / 2;
   if (radius <= 0) return;
   cairo_new_path(cr);
   cairo_arc(cr, f.x + f.width / 2, f.y + f.height / 2, radius, 0, 2 * std::numbers::pi);
-  setSource(cr, node.color, scheme);
+  setSource(cr, node.color, node.colorScheme);
   cairo_fill(cr);
 }
 
@@ -260,6 +188,12 @@ bool fillGradientPixels(cairo_surface_t* surface, const DrawnNode& node, ColorSc
 // rather than clipping every operation); null for vector output, which is clipped.
 void draw(cairo_t* cr, cairo_surface_t* image, const WidgetLayout& layout,
           const RenderOptions& options) {
+  std::unique_ptr<SystemTextMeasurer> own;
+  const SystemTextMeasurer* measurer = options.measurer;
+  if (measurer == nullptr) {
+    own = std::make_unique<SystemTextMeasurer>();
+    measurer = own.get();
+  }
   cairo_scale(cr, options.scale, options.scale);
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
   if (image == nullptr) {
@@ -269,15 +203,15 @@ void draw(cairo_t* cr, cairo_surface_t* image, const WidgetLayout& layout,
   for (const auto& node : layout.nodes) {
     switch (node.type) {
       case DrawnNode::Type::background:
-        if (!fillGradientPixels(image, node, layout.colorScheme, options.scale)) {
-          drawBackground(cr, node, layout.colorScheme);
+        if (!fillGradientPixels(image, node, node.colorScheme, options.scale)) {
+          drawBackground(cr, node, node.colorScheme);
         }
         break;
       case DrawnNode::Type::text:
-        drawText(cr, node, layout.colorScheme);
+        drawText(cr, node, measurer->shaper());
         break;
       case DrawnNode::Type::circle:
-        drawCircle(cr, node, layout.colorScheme);
+        drawCircle(cr, node);
         break;
       case DrawnNode::Type::link:
         break;
@@ -298,81 +232,6 @@ int pixels(double points, double scale) {
   return std::max(1, static_cast<int>(std::ceil(points * scale - 1e-9)));
 }
 
-// Straight RGBA bytes of one row of premultiplied native ARGB pixels.
-void straightRow(const unsigned char* source, int width, unsigned char* target) {
-  const auto& straight = unpremultiply();
-  for (int x = 0; x < width; ++x, source += 4, target += 4) {
-    std::uint32_t argb;
-    std::memcpy(&argb, source, 4);
-    const std::uint32_t alpha = argb >> 24;
-    target[0] = static_cast<unsigned char>(straight((argb >> 16) & 0xff, alpha));
-    target[1] = static_cast<unsigned char>(straight((argb >> 8) & 0xff, alpha));
-    target[2] = static_cast<unsigned char>(straight(argb & 0xff, alpha));
-    target[3] = static_cast<unsigned char>(alpha);
-  }
-}
-
-// One band of rows of the image as a raw deflate stream: each row its filter byte (none) and
-// its RGBA bytes. A band that is not the last ends on a byte boundary without closing the
-// stream, so the bands join into one stream; `adler` is the checksum of the band's bytes.
-struct DeflatedBand {
-  std::string bytes;
-  uLong adler = 0;
-  uLong length = 0;
-  bool ok = false;
-};
-
-DeflatedBand deflateBand(const RenderedImage& image, int firstRow, int endRow, bool last) {
-  DeflatedBand band;
-  band.adler = adler32(0, nullptr, 0);
-  z_stream stream{};
-  if (deflateInit2(&stream, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return band;
-  const auto rowBytes = static_cast<std::size_t>(image.width()) * 4 + 1;
-  std::vector<unsigned char> row(rowBytes, 0);
-  // Compressed output is gathered in small steps: the bound zlib gives for a band is many times
-  // what a widget compresses to, and reserving it would cost more than the compression.
-  unsigned char chunk[16384];
-  bool ok = true;
-  for (int y = firstRow; y < endRow && ok; ++y) {
-    straightRow(image.data() + static_cast<std::ptrdiff_t>(y) * image.stride(), image.width(),
-                row.data() + 1);
-    band.adler = adler32(band.adler, row.data(), static_cast<uInt>(rowBytes));
-    stream.next_in = row.data();
-    stream.avail_in = static_cast<uInt>(rowBytes);
-    const bool lastRow = y + 1 == endRow;
-    const int flush = !lastRow ? Z_NO_FLUSH : last ? Z_FINISH : Z_SYNC_FLUSH;
-    int status = Z_OK;
-    do {
-      stream.next_out = chunk;
-      stream.avail_out = sizeof chunk;
-      status = deflate(&stream, flush);
-      band.bytes.append(reinterpret_cast<const char*>(chunk), sizeof chunk - stream.avail_out);
-    } while (status == Z_OK && stream.avail_out == 0);
-    ok = (status == Z_OK || status == Z_STREAM_END || status == Z_BUF_ERROR) &&
-         stream.avail_in == 0 && (flush != Z_FINISH || status == Z_STREAM_END);
-  }
-  band.length = static_cast<uLong>(rowBytes) * static_cast<uLong>(endRow - firstRow);
-  band.ok = ok;
-  deflateEnd(&stream);
-  return band;
-}
-
-void appendBigEndian(std::string& out, std::uint32_t value) {
-  const char bytes[4] = {static_cast<char>(value >> 24), static_cast<char>(value >> 16),
-                         static_cast<char>(value >> 8), static_cast<char>(value)};
-  out.append(bytes, 4);
-}
-
-void appendChunk(std::string& out, const char type[4], std::string_view data) {
-  appendBigEndian(out, static_cast<std::uint32_t>(data.size()));
-  const auto typeAt = out.size();
-  out.append(type, 4);
-  out.append(data);
-  const auto crc = crc32(0, reinterpret_cast<const Bytef*>(out.data() + typeAt),
-                         static_cast<uInt>(data.size() + 4));
-  appendBigEndian(out, static_cast<std::uint32_t>(crc));
-}
-
 cairo_status_t appendSVG(void* closure, const unsigned char* data, unsigned int length) {
   static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
   return CAIRO_STATUS_SUCCESS;
@@ -385,9 +244,8 @@ RenderedImage::Pixel RenderedImage::pixel(int x, int y) const {
   std::uint32_t argb;
   std::memcpy(&argb, row + static_cast<std::ptrdiff_t>(x) * 4, 4);
   const std::uint32_t alpha = argb >> 24;
-  const auto& straight = unpremultiply();
-  return {straight((argb >> 16) & 0xff, alpha), straight((argb >> 8) & 0xff, alpha),
-          straight(argb & 0xff, alpha), static_cast<int>(alpha)};
+  return {detail::straight((argb >> 16) & 0xff, alpha), detail::straight((argb >> 8) & 0xff, alpha),
+          detail::straight(argb & 0xff, alpha), static_cast<int>(alpha)};
 }
 
 RenderedImage renderImage(const WidgetLayout& layout, const RenderOptions& options) {
@@ -400,45 +258,6 @@ RenderedImage renderImage(const WidgetLayout& layout, const RenderOptions& optio
   cairo_destroy(cr);
   cairo_surface_flush(surface);
   return RenderedImage(std::move(image));
-}
-
-std::string encodePNG(const RenderedImage& image) {
-  const int width = image.width();
-  const int height = image.height();
-  // The image is compressed in two bands at once, one on another core: deflating is most of the
-  // cost of a widget, and the bands join into one stream, so the file is the same kind of PNG.
-  const bool split = height >= 64 && std::thread::hardware_concurrency() > 1;
-  const int middle = split ? height / 2 : height;
-  DeflatedBand second;
-  std::thread worker;
-  if (split) {
-    worker = std::thread([&] { second = deflateBand(image, middle, height, true); });
-  }
-  DeflatedBand first = deflateBand(image, 0, middle, !split);
-  if (worker.joinable()) worker.join();
-  if (!first.ok || (split && !second.ok)) return {};
-
-  // zlib's header for a fast level and a 32 KiB window, the bands, then the whole checksum.
-  std::string idat = "\x78\x01";
-  idat += first.bytes;
-  uLong adler = first.adler;
-  if (split) {
-    idat += second.bytes;
-    adler = adler32_combine(adler, second.adler, static_cast<z_off_t>(second.length));
-  }
-  appendBigEndian(idat, static_cast<std::uint32_t>(adler));
-
-  std::string header;
-  appendBigEndian(header, static_cast<std::uint32_t>(width));
-  appendBigEndian(header, static_cast<std::uint32_t>(height));
-  header += std::string("\x08\x06\x00\x00\x00", 5);  // 8-bit RGBA, no interlace
-
-  std::string out("\x89PNG\r\n\x1a\n", 8);
-  out.reserve(idat.size() + 64);
-  appendChunk(out, "IHDR", header);
-  appendChunk(out, "IDAT", idat);
-  appendChunk(out, "IEND", {});
-  return out;
 }
 
 void drawWidget(cairo_t* cr, const WidgetLayout& layout, const RenderOptions& options) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/ui/text_measurer.hpp"
 #include "platform/ui/widget_layout.hpp"
 
 // Only the renderer includes cairo; a host that draws into its own context passes it through.
@@ -16,6 +17,9 @@ namespace platform::ui {
 struct RenderOptions {
   double scale = 2;          ///< pixels per point
   double cornerRadius = 22;  ///< of the widget's clip, in points
+  /// Shapes the drawn lines, with the cache it measured the layout with; none: a measurer is
+  /// made for this one drawing. Lines are drawn the same whichever measurer made the layout.
+  const SystemTextMeasurer* measurer = nullptr;
 };
 
 /// A drawn widget: premultiplied 32-bit ARGB pixels in native byte order, row by row.

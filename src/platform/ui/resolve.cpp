@@ -18,6 +18,7 @@ struct Context {
   /// link's label then keeps it instead of taking the link colour.
   bool styleOnNextLink = false;
   std::optional<int> lineLimit;
+  double minimumScaleFactor = 1;
   Axis spacerAxis = Axis::vertical;
 };
 
@@ -61,14 +62,16 @@ class Resolver {
   void visit(const TextNode& node, const Context& context, std::vector<Resolved>& out) {
     Resolved text;
     text.kind = Resolved::Kind::text;
-    if (const auto* verbatimText = std::get_if<std::string>(&node.content)) {
+    if (const auto* verbatimText = std::get_if<SharedText>(&node.content)) {
       text.text = *verbatimText;
     } else {
-      text.text = localizedString(std::get<LocalizedStringKey>(node.content));
+      text.text = SharedText(localizedString(std::get<LocalizedStringKey>(node.content)));
     }
     text.font = context.font;
     text.style = context.style;
     text.lineLimit = context.lineLimit;
+    text.minimumScaleFactor = context.minimumScaleFactor;
+    text.colorScheme = context.environment.colorScheme();
     out.push_back(std::move(text));
   }
 
@@ -114,11 +117,13 @@ class Resolver {
     Resolved circle;
     circle.kind = Resolved::Kind::circle;
     circle.color = node.fill ? *node.fill : colorOfStyle(context.style);
+    circle.colorScheme = context.environment.colorScheme();
     out.push_back(std::move(circle));
   }
 
-  void visit(const GradientNode& node, const Context&, std::vector<Resolved>& out) {
+  void visit(const GradientNode& node, const Context& context, std::vector<Resolved>& out) {
     Resolved gradient;
+    gradient.colorScheme = context.environment.colorScheme();
     gradient.kind = Resolved::Kind::gradient;
     gradient.gradient = node.gradient;
     gradient.startPoint = node.startPoint;
@@ -157,6 +162,20 @@ class Resolver {
     Context inner = context;
     inner.lineLimit = node.limit;
     into(node.child, inner, out);
+  }
+
+  void visit(const MinimumScaleFactorModifier& node, const Context& context,
+             std::vector<Resolved>& out) {
+    Context inner = context;
+    inner.minimumScaleFactor = node.factor;
+    into(node.child, inner, out);
+  }
+
+  void visit(const LayoutPriorityModifier& node, const Context& context,
+             std::vector<Resolved>& out) {
+    const auto first = out.size();
+    into(node.child, context, out);
+    for (auto i = first; i < out.size(); ++i) out[i].priority = node.priority;
   }
 
   // A modifier on a group applies to each of its views, as it would on each one alone.

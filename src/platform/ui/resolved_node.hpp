@@ -3,6 +3,7 @@
 // what layout sizes and places. Internal to the toolkit.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,11 +32,17 @@ struct Resolved {
   };
   Kind kind = Kind::empty;
 
+  /// A stack offers its length to children of higher priority first.
+  double priority = 0;
+  /// Of a text, a circle or a gradient: the appearance its colours are resolved in.
+  ColorScheme colorScheme = ColorScheme::dark;
+
   // text
-  std::string text;
+  SharedText text;
   Font font;
   ShapeStyle style = HierarchicalShapeStyle::primary;
   std::optional<int> lineLimit;
+  double minimumScaleFactor = 1;
 
   // circle
   Color color = Color::green;

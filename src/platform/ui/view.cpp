@@ -32,6 +32,14 @@ AnyView AnyView::lineLimit(std::optional<int> limit) const {
   return make(detail::LineLimitModifier{limit, *this});
 }
 
+AnyView AnyView::minimumScaleFactor(double factor) const {
+  return make(detail::MinimumScaleFactorModifier{factor, *this});
+}
+
+AnyView AnyView::layoutPriority(double priority) const {
+  return make(detail::LayoutPriorityModifier{priority, *this});
+}
+
 AnyView AnyView::padding(double length) const {
   return make(detail::PaddingModifier{length, *this});
 }
@@ -59,6 +67,10 @@ AnyView AnyView::transformEnvironment(
 }
 
 AnyView Text(VerbatimTag, std::string text) {
+  return make(detail::TextNode{SharedText(std::move(text))});
+}
+
+AnyView Text(VerbatimTag, SharedText text) {
   return make(detail::TextNode{std::move(text)});
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -57,6 +58,12 @@ class AnyView {
   AnyView font(Font font) const;
   AnyView foregroundStyle(ShapeStyle style) const;
   AnyView lineLimit(std::optional<int> limit) const;
+  /// A text that would be cut at its font's size is drawn smaller instead, just enough to fit,
+  /// down to `factor` of that size; past it, it is cut as usual.
+  AnyView minimumScaleFactor(double factor) const;
+  /// A stack offers its length to children of higher priority first, keeping back only what
+  /// the others need at least; the default priority is 0.
+  AnyView layoutPriority(double priority) const;
   AnyView padding(double length) const;
   /// A fixed frame: proposes exactly this size and places the child at `alignment`.
   AnyView frame(double width, double height, Alignment alignment = Alignment::center) const;
@@ -82,6 +89,27 @@ class AnyView {
  private:
   static AnyView composite(std::function<AnyView(const EnvironmentValues&)> body);
   std::shared_ptr<const detail::ViewNode> node_;
+};
+
+/// A text held without copying: characters that `owner` keeps alive, or a string of its own.
+/// A document's texts reach the drawn widget this way however long they are.
+class SharedText {
+ public:
+  SharedText() = default;
+  explicit SharedText(std::string text) {
+    auto owned = std::make_shared<const std::string>(std::move(text));
+    text_ = *owned;
+    owner_ = std::move(owned);
+  }
+  SharedText(std::string_view text, std::shared_ptr<const void> owner)
+      : owner_(std::move(owner)), text_(text) {}
+
+  std::string_view operator*() const { return text_; }
+  const std::string_view* operator->() const { return &text_; }
+
+ private:
+  std::shared_ptr<const void> owner_;
+  std::string_view text_;
 };
 
 /// Tag for a text shown exactly as given, never looked up for translation.
@@ -113,6 +141,7 @@ std::string localizedString(const LocalizedStringKey& key);
 void setLocalizationCatalogue(const std::string& domain, const std::string& directory);
 
 AnyView Text(VerbatimTag, std::string text);
+AnyView Text(VerbatimTag, SharedText text);
 AnyView Text(LocalizedStringKey key);
 
 AnyView EmptyView();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -19,7 +20,8 @@ enum class Axis { horizontal, vertical };
 
 struct EmptyNode {};
 struct TextNode {
-  std::variant<std::string, LocalizedStringKey> content;
+  /// A verbatim text is shared, never copied, on its way to the drawn node.
+  std::variant<SharedText, LocalizedStringKey> content;
 };
 struct StackNode {
   Axis axis = Axis::vertical;
@@ -69,6 +71,14 @@ struct LineLimitModifier {
   std::optional<int> limit;
   AnyView child;
 };
+struct MinimumScaleFactorModifier {
+  double factor = 1;
+  AnyView child;
+};
+struct LayoutPriorityModifier {
+  double priority = 0;
+  AnyView child;
+};
 struct PaddingModifier {
   double length = 0;
   AnyView child;
@@ -100,7 +110,8 @@ struct EnvironmentModifier {
 struct ViewNode {
   std::variant<EmptyNode, TextNode, StackNode, SpacerNode, GridNode, GroupNode, CircleNode,
                GradientNode, LinkNode, CompositeNode, FontModifier, StyleModifier,
-               LineLimitModifier, PaddingModifier, FixedFrameModifier, FlexibleFrameModifier,
+               LineLimitModifier, MinimumScaleFactorModifier, LayoutPriorityModifier,
+               PaddingModifier, FixedFrameModifier, FlexibleFrameModifier,
                ContainerBackgroundModifier, WidgetURLModifier, EnvironmentModifier>
       content;
 };

@@ -98,7 +98,7 @@ std::string layoutNodesJSON(const WidgetLayout& layout) {
       }
       case DrawnNode::Type::text: {
         out += ",\"text\":";
-        appendString(out, node.text);
+        foundation::appendJSONString(out, *node.text);
         out += ",\"font\":{\"size\":";
         appendNumber(out, node.font.size);
         out += ",\"weight\":\"";

@@ -42,14 +42,16 @@ struct DrawnNode {
   Rect frame;
 
   // text
-  std::string text;  ///< the whole text, as resolved (translated, number filled in)
+  /// The whole text, as resolved (translated, number filled in); shared with the view.
+  SharedText text;
+  /// The font drawn in: the view's, or smaller where the text may shrink to fit.
   Font font;
   /// The style the text is drawn in: primary, secondary, or a colour (the link colour).
   ShapeStyle style = HierarchicalShapeStyle::primary;
-  std::vector<std::string> lines;  ///< the lines drawn, the last with its ellipsis if cut
+  std::vector<std::string> lines;         ///< the lines drawn, the last with its ellipsis if cut
+  std::vector<TextDirection> directions;  ///< each line's reading direction
   bool truncated = false;
   double lineHeight = 0;  ///< line i is drawn at frame.y + i * lineHeight
-  std::shared_ptr<const detail::PreparedText> prepared;  ///< the measurer's, for drawing
 
   // background
   std::vector<Color> gradientColors;  ///< spread evenly from startPoint to endPoint
@@ -61,21 +63,25 @@ struct DrawnNode {
 
   // link
   std::optional<foundation::URL> url;
+
+  /// The appearance the node's colours are resolved in, from the environment where it stands.
+  ColorScheme colorScheme = ColorScheme::dark;
 };
 
 struct WidgetLayout {
   Size size;
   std::optional<foundation::URL> widgetURL;
-  ColorScheme colorScheme = ColorScheme::dark;  ///< the appearance the colours are drawn in
+  ColorScheme colorScheme = ColorScheme::dark;  ///< the host's appearance
   std::vector<DrawnNode> nodes;                 ///< paint order
 };
 
 /// Resolves the view's bodies in `environment`, lays it out in exactly `size` and lists what is
-/// drawn. Text is measured with pango on the system font.
-WidgetLayout layoutWidget(const AnyView& view, Size size, const EnvironmentValues& environment);
-/// The same with another text measurer (a fixed-advance one in layout tests).
+/// drawn, measuring text with `measurer` (the host's system measurer, or a fixed-advance one in
+/// layout tests). Only the lines a widget of `size` can show are measured.
 WidgetLayout layoutWidget(const AnyView& view, Size size, const EnvironmentValues& environment,
                           const TextMeasurer& measurer);
+/// The same with a system measurer made for this one layout.
+WidgetLayout layoutWidget(const AnyView& view, Size size, const EnvironmentValues& environment);
 
 /// The URL a tap at `point` opens: the innermost link whose frame holds it, else the widget URL.
 std::optional<foundation::URL> hitTest(const WidgetLayout& layout, Point point);

@@ -1,0 +1,86 @@
+// The desktop host: one window per placed widget, each asking its provider for a timeline at
+// start, at its reload date (a one-shot timer, no polling) and as soon as the document
+// changes; taps handed to the launcher; placements the user changes saved.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <chrono>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "host/catalogue.hpp"
+#include "host/desktop/document_watch.hpp"
+#include "host/desktop/events.hpp"
+#include "host/desktop/launcher.hpp"
+#include "host/desktop/placement.hpp"
+#include "host/desktop/surface.hpp"
+#include "host/desktop/widget_window.hpp"
+
+namespace host::desktop {
+
+/// The host's clock and its timers: the real clock, with timers that run `rate` times as fast
+/// (above 1 only in tests, so that a reload date 15 minutes away comes round in moments).
+class HostClock {
+ public:
+  explicit HostClock(double rate) : rate_(rate) {}
+  platform::foundation::Date now() const;
+  /// Milliseconds the host waits for `date`: at least a second's worth, so that a provider
+  /// answering dates that are already past is not asked again in a tight loop.
+  unsigned millisecondsUntil(const platform::foundation::Date& date) const;
+
+ private:
+  double rate_;
+};
+
+struct DesktopSettings {
+  std::string path;      ///< the settings file the user's changes are saved to
+  double timerRate = 1;  ///< how fast the host's timers run; above 1 only in tests
+};
+
+class DesktopHost final : public WidgetWindow::Delegate {
+ public:
+  DesktopHost(const Catalogue& catalogue, GdkDisplay* display, const Surface& surface,
+              const EventLog& events, const Launcher& launcher, DesktopSettings settings,
+              std::ostream& err);
+  ~DesktopHost();
+
+  /// Opens a window for each placement (stacked where they give no origin) and draws it.
+  void place(const std::vector<Placement>& placements);
+  /// Runs until Quit, SIGINT or SIGTERM.
+  void run();
+  void quit();
+
+  const std::vector<std::unique_ptr<WidgetWindow>>& windows() const { return windows_; }
+
+ private:
+  void open(Placement placement);
+  void reload(WidgetWindow& window, DrawReason reason);
+  void schedule(WidgetWindow& window, const platform::widgetkit::HostTimeline& timeline);
+  void documentChanged();
+  void save();
+  GdkMonitor* monitorFor(const std::optional<std::string>& name);
+
+  void tapped(WidgetWindow& window, const std::string& url) override;
+  void moved(WidgetWindow& window) override;
+  void menuRequested(WidgetWindow& window, const GdkEvent* event) override;
+  void drawn(WidgetWindow& window, DrawReason reason) override;
+
+  const Catalogue& catalogue_;
+  GdkDisplay* display_;
+  const Surface& surface_;
+  const EventLog& events_;
+  const Launcher& launcher_;
+  DesktopSettings settings_;
+  std::ostream& err_;
+  HostClock clock_;
+  std::unique_ptr<DocumentWatch> watch_;
+  std::vector<std::unique_ptr<WidgetWindow>> windows_;
+  GMainLoop* loop_ = nullptr;
+  gulong monitorRemoved_ = 0;
+  bool ready_ = false;
+};
+
+}  // namespace host::desktop

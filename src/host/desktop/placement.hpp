@@ -1,0 +1,53 @@
+// Where the desktop host puts its widgets: placements from the command line, the host's saved
+// settings file, or the default stack; and that settings file, read and written atomically.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/catalogue.hpp"
+#include "platform/ui/widget_layout.hpp"
+#include "platform/widgetkit/widget_family.hpp"
+
+namespace host::desktop {
+
+struct Placement {
+  std::string kind;
+  platform::widgetkit::WidgetFamily family = platform::widgetkit::WidgetFamily::systemMedium;
+  /// The top-left corner in points from the monitor's top-left; none: the next free place in
+  /// the default stack.
+  std::optional<platform::ui::Point> origin;
+  /// A connector name or an index; none: the primary monitor.
+  std::optional<std::string> monitor;
+};
+
+/// Reads `KIND:FAMILY[@X,Y[@MONITOR]]`; throws UsageError for an unknown kind or family or a
+/// malformed position.
+Placement parsePlacement(std::string_view text, const Catalogue& catalogue);
+
+/// One medium widget of each kind, in catalogue order.
+std::vector<Placement> defaultPlacements(const Catalogue& catalogue);
+
+/// Gives every placement without an origin its place in the stack at the monitor's top left,
+/// the widgets 16 points apart, below the ones stacked before it.
+std::vector<Placement> stacked(std::vector<Placement> placements);
+
+/// The distance between stacked widgets and from the monitor's edges, in points.
+inline constexpr double stackGap = 16;
+
+/// `${XDG_CONFIG_HOME:-$HOME/.config}/tarnix-widgets/desktop.ini`.
+std::string settingsPath();
+
+struct LoadedPlacements {
+  std::vector<Placement> placements;  ///< empty when the file is missing or unusable
+  std::optional<std::string> error;   ///< why a file that exists could not be used
+};
+LoadedPlacements loadPlacements(const std::string& path, const Catalogue& catalogue);
+
+/// Writes the placements through a temporary file renamed into place; the error says why not.
+std::optional<std::string> savePlacements(const std::string& path,
+                                          const std::vector<Placement>& placements);
+
+}  // namespace host::desktop

@@ -1,0 +1,144 @@
+// The command line of the desktop host, and its start: placements chosen, the display opened,
+// the surface chosen once, then the main loop.
+#include <gtk/gtk.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+
+#include <CLI/CLI.hpp>
+
+#include "host/catalogue.hpp"
+#include "host/desktop/autostart.hpp"
+#include "host/desktop/desktop.hpp"
+#include "host/desktop/desktop_host.hpp"
+#include "host/host.hpp"
+#include "platform/foundation/file_manager.hpp"
+#include "platform/widgetkit/extension_main.hpp"
+
+namespace host::desktop {
+
+namespace {
+
+struct Options {
+  std::optional<std::string> containers;
+  std::vector<std::string> places;
+  bool events = false;
+  std::optional<std::string> autostart;
+  double timerRate = 1;
+};
+
+// The placements of this run: the command line's, else the saved ones, else the defaults.
+std::vector<Placement> chosenPlacements(const Options& options, const Catalogue& catalogue,
+                                        const std::string& settings, std::ostream& err) {
+  std::vector<Placement> placements;
+  for (const auto& text : options.places) placements.push_back(parsePlacement(text, catalogue));
+  if (!placements.empty()) return placements;
+  auto loaded = loadPlacements(settings, catalogue);
+  if (loaded.error) {
+    err << "tarnix-widgets: ignoring the saved placements: " << *loaded.error << std::endl;
+  }
+  if (!loaded.placements.empty()) return std::move(loaded.placements);
+  return defaultPlacements(catalogue);
+}
+
+// `tarnix-widgets` beside this executable: the command the autostart entry runs.
+std::string headlessCommand() {
+  std::error_code error;
+  const auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return "tarnix-widgets";
+  return (exe.parent_path() / "tarnix-widgets").string();
+}
+
+}  // namespace
+
+int run(const platform::widgetkit::HostBundle& bundle, const std::vector<std::string>& arguments,
+        std::ostream& out, std::ostream& err) {
+  CLI::App app{
+      "tarnix-widgets desktop: the widgets on the desktop, one window per placed widget, redrawn "
+      "at each reload date and as soon as the document changes; a tap opens its URL in the "
+      "Tarnix application",
+      "tarnix-widgets desktop"};
+  Options options;
+  app.add_option("--containers", options.containers,
+                 "The group-containers root (default: $XDG_DATA_HOME/group-containers)");
+  app.add_option("--place", options.places,
+                 "KIND:FAMILY[@X,Y[@MONITOR]]: place a widget for this run, X,Y in points from "
+                 "the monitor's top-left corner, MONITOR a connector name or an index "
+                 "(repeatable; default: the saved placements, else one medium widget of each "
+                 "kind at the top left)")
+      ->allow_extra_args(false)
+      ->take_all();
+  app.add_flag("--events", options.events,
+               "Print one JSON object a line as the host places, draws and opens");
+  auto* autostart = app.add_option("--autostart", options.autostart,
+                                   "on: start the widgets with the desktop session; off: no longer")
+                        ->check(CLI::IsMember({"on", "off"}));
+  autostart->excludes(app.get_option("--place"))->excludes(app.get_option("--events"));
+  // Only for tests: runs the host's timers faster, so a reload date comes round in moments.
+  app.add_option("--timer-rate", options.timerRate)->group("")->check(CLI::Range(1.0, 1e7));
+
+  std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
+  try {
+    app.parse(reversed);
+  } catch (const CLI::CallForHelp&) {
+    out << app.help();
+    return 0;
+  } catch (const CLI::ParseError& error) {
+    err << "tarnix-widgets: " << error.what() << "\n";
+    return 2;
+  }
+  if (options.containers) {
+    platform::foundation::FileManager::setDefaultContainersRoot(*options.containers);
+  }
+  setUpLocalization();
+
+  try {
+    const Catalogue catalogue(bundle);
+    if (options.autostart) {
+      if (auto error =
+              setAutostart(*options.autostart == "on", headlessCommand(), options.containers)) {
+        err << "tarnix-widgets: " << *error << "\n";
+        return 2;
+      }
+      return 0;
+    }
+    const auto settings = settingsPath();
+    const auto placements = chosenPlacements(options, catalogue, settings, err);
+
+    // The host keeps its own locale settings: numbers and JSON stay the same in every locale.
+    gtk_disable_setlocale();
+    if (!gtk_init_check(nullptr, nullptr)) {
+      err << "tarnix-widgets: cannot open a display (is DISPLAY or WAYLAND_DISPLAY set?)\n";
+      return 2;
+    }
+    GdkDisplay* display = gdk_display_get_default();
+    const auto surface = chooseSurface(display, err);
+    surface->watchConnection(display, [] {
+      std::fputs("tarnix-widgets: lost the connection to the display\n", stderr);
+      std::_Exit(2);
+    });
+    const EventLog events(options.events);
+    const Launcher launcher(TARNIX_APP_DESKTOP_ID, events, err);
+    DesktopHost host(catalogue, display, *surface, events, launcher,
+                     DesktopSettings{settings, options.timerRate}, err);
+    host.place(placements);
+    host.run();
+    return 0;
+  } catch (const UsageError& error) {
+    err << "tarnix-widgets: " << error.message << "\n";
+    return 2;
+  }
+}
+
+void serveBundle(const platform::widgetkit::HostBundle& bundle) {
+  const auto& arguments = platform::widgetkit::extensionArguments();
+  const std::vector<std::string> commandLine(
+      arguments.empty() ? arguments.begin() : arguments.begin() + 1, arguments.end());
+  const int status = run(bundle, commandLine, std::cout, std::cerr);
+  std::cout.flush();
+  std::cerr.flush();
+  std::exit(status);
+}
+
+}  // namespace host::desktop

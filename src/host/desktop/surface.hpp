@@ -1,0 +1,51 @@
+// How a widget window sits on the desktop: one small interface, one implementation per
+// windowing protocol (layer-shell on Wayland, window-manager hints on X11, a plain window on
+// other Wayland compositors), chosen once, so the rest of the host never asks which it runs on.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <string_view>
+
+#include "platform/ui/widget_layout.hpp"
+
+namespace host::desktop {
+
+class Surface {
+ public:
+  virtual ~Surface() = default;
+
+  /// Readies a window that is not yet realized: below other windows, undecorated, unfocused.
+  virtual void prepare(GtkWindow* window) const = 0;
+  /// Puts the window's top-left corner at `origin`, in points from the monitor's top-left.
+  virtual void place(GtkWindow* window, GdkMonitor* monitor, platform::ui::Point origin) const = 0;
+  /// Whether `place` moves the window; where it cannot, a drag is handed to the compositor.
+  virtual bool placesWindows() const = 0;
+  /// Whether pointer events give screen coordinates, so that a drag follows them directly.
+  virtual bool pointerOnScreen() const = 0;
+  /// Runs `lost` once the connection to the display ends.
+  virtual void watchConnection(GdkDisplay* display, std::function<void()> lost) const = 0;
+};
+
+/// The surface for the display GTK opened; says once on `err` when it falls back to a plain
+/// window on a Wayland compositor without layer-shell.
+std::unique_ptr<Surface> chooseSurface(GdkDisplay* display, std::ostream& err);
+
+/// Undecorated, unfocusable, out of the taskbar and pager: what every surface starts from.
+void prepareUndecorated(GtkWindow* window);
+
+namespace detail {
+std::unique_ptr<Surface> x11Surface();
+std::unique_ptr<Surface> layerShellSurface();
+std::unique_ptr<Surface> plainSurface();
+bool isX11(GdkDisplay* display);
+bool layerShellSupported();
+/// Runs `lost` when `fd` hangs up, before GTK's own handling of the lost connection.
+void watchConnectionFd(int fd, std::function<void()> lost);
+void watchWaylandConnection(GdkDisplay* display, std::function<void()> lost);
+}  // namespace detail
+
+}  // namespace host::desktop

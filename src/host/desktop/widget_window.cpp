@@ -1,0 +1,280 @@
+// A widget window: drawn by the same layout and renderer as `render`, at the monitor's scale,
+// transparent outside the widget's rounded rectangle, which is also its input shape.
+#include "host/desktop/widget_window.hpp"
+
+#include <cmath>
+
+#include "host/catalogue.hpp"
+#include "platform/ui/render.hpp"
+
+namespace host::desktop {
+
+using platform::ui::Point;
+using platform::widgetkit::sizeOf;
+
+namespace {
+
+// A press and release within this distance, in pixels, is a tap; beyond it, a drag.
+constexpr double tapSlop = 4;
+
+// The widget's clip, as the renderer draws it.
+const platform::ui::RenderOptions widgetClip{};
+
+// The rounded rectangle of the widget as a region of whole pixels, for the input shape.
+cairo_region_t* roundedRegion(platform::ui::Size size) {
+  const int width = static_cast<int>(std::ceil(size.width));
+  const int height = static_cast<int>(std::ceil(size.height));
+  cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A1, width, height);
+  cairo_t* cr = cairo_create(mask);
+  cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+  const double r = widgetClip.cornerRadius;
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, size.width - r, r, r, -M_PI / 2, 0);
+  cairo_arc(cr, size.width - r, size.height - r, r, 0, M_PI / 2);
+  cairo_arc(cr, r, size.height - r, r, M_PI / 2, M_PI);
+  cairo_arc(cr, r, r, r, M_PI, 3 * M_PI / 2);
+  cairo_close_path(cr);
+  cairo_fill(cr);
+  cairo_destroy(cr);
+  cairo_region_t* region = gdk_cairo_region_create_from_surface(mask);
+  cairo_surface_destroy(mask);
+  return region;
+}
+
+}  // namespace
+
+std::string ShownWidget::title() const {
+  for (const auto& node : layout.nodes) {
+    if (node.type == platform::ui::DrawnNode::Type::text && !node.text->empty()) {
+      return std::string(*node.text);
+    }
+  }
+  return {};
+}
+
+WidgetWindow::WidgetWindow(const Surface& surface, Delegate& delegate, Placement placement,
+                           GdkMonitor* monitor, std::string displayName)
+    : surface_(surface), delegate_(delegate), placement_(std::move(placement)), monitor_(monitor) {
+  if (monitor_ != nullptr) g_object_ref(monitor_);
+  shown_.kind = placement_.kind;
+  shown_.displayName = std::move(displayName);
+  shown_.family = placement_.family;
+
+  window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  gtk_window_set_title(window_, shown_.displayName.c_str());
+  GdkScreen* screen = gtk_widget_get_screen(GTK_WIDGET(window_));
+  if (GdkVisual* rgba = gdk_screen_get_rgba_visual(screen)) {
+    gtk_widget_set_visual(GTK_WIDGET(window_), rgba);
+  }
+  // The window paints nothing of its own: outside the rounded rectangle it stays transparent.
+  gtk_widget_set_app_paintable(GTK_WIDGET(window_), TRUE);
+  surface_.prepare(window_);
+  if (monitor_ != nullptr) surface_.place(window_, monitor_, *placement_.origin);
+
+  area_ = accessibleDrawingArea();
+  gtk_widget_add_events(area_,
+                        GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_BUTTON1_MOTION_MASK);
+  gtk_container_add(GTK_CONTAINER(window_), area_);
+  access_.emplace(window_, area_, shown_.displayName,
+                  [this](const std::string& url) { delegate_.tapped(*this, url); });
+  applySize();
+
+  g_signal_connect(area_, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t* cr, gpointer self) {
+                     return static_cast<WidgetWindow*>(self)->draw(cr);
+                   }),
+                   this);
+  g_signal_connect(area_, "button-press-event",
+                   G_CALLBACK(+[](GtkWidget*, GdkEventButton* event, gpointer self) {
+                     return static_cast<WidgetWindow*>(self)->press(*event);
+                   }),
+                   this);
+  g_signal_connect(area_, "button-release-event",
+                   G_CALLBACK(+[](GtkWidget*, GdkEventButton* event, gpointer self) {
+                     return static_cast<WidgetWindow*>(self)->release(*event);
+                   }),
+                   this);
+  g_signal_connect(area_, "motion-notify-event",
+                   G_CALLBACK(+[](GtkWidget*, GdkEventMotion* event, gpointer self) {
+                     return static_cast<WidgetWindow*>(self)->motion(*event);
+                   }),
+                   this);
+  g_signal_connect(area_, "notify::scale-factor",
+                   G_CALLBACK(+[](GtkWidget*, GParamSpec*, gpointer self) {
+                     auto* window = static_cast<WidgetWindow*>(self);
+                     window->askToDraw(DrawReason::scale);
+                   }),
+                   this);
+  // GTK resets the input shape as it maps a window, so it is set once the window is mapped.
+  g_signal_connect_after(window_, "map", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                           static_cast<WidgetWindow*>(self)->applyInputShape();
+                         }),
+                         this);
+  g_signal_connect_after(window_, "realize", G_CALLBACK(+[](GtkWidget* widget, gpointer self) {
+                           auto* window = static_cast<WidgetWindow*>(self);
+                           window->frameClock_ = gtk_widget_get_frame_clock(widget);
+                           window->afterPaintHandler_ = g_signal_connect_swapped(
+                               window->frameClock_, "after-paint", G_CALLBACK(+[](gpointer data) {
+                                 static_cast<WidgetWindow*>(data)->afterPaint();
+                               }),
+                               self);
+                         }),
+                         this);
+}
+
+WidgetWindow::~WidgetWindow() {
+  if (reloadTimer != 0) g_source_remove(reloadTimer);
+  if (frameClock_ != nullptr && afterPaintHandler_ != 0) {
+    g_signal_handler_disconnect(frameClock_, afterPaintHandler_);
+  }
+  gtk_widget_destroy(GTK_WIDGET(window_));
+  if (monitor_ != nullptr) g_object_unref(monitor_);
+}
+
+void WidgetWindow::moveToMonitor(GdkMonitor* monitor) {
+  if (monitor == monitor_) return;
+  if (monitor != nullptr) g_object_ref(monitor);
+  if (monitor_ != nullptr) g_object_unref(monitor_);
+  monitor_ = monitor;
+  if (monitor_ != nullptr) surface_.place(window_, monitor_, *placement_.origin);
+}
+
+platform::ui::Rect WidgetWindow::frame() const {
+  GdkRectangle area{0, 0, 0, 0};
+  if (monitor_ != nullptr) gdk_monitor_get_geometry(monitor_, &area);
+  const auto size = sizeOf(shown_.family);
+  return {area.x + std::floor(placement_.origin->x), area.y + std::floor(placement_.origin->y),
+          size.width, size.height};
+}
+
+void WidgetWindow::showEntry(const platform::widgetkit::HostEntry& entry, DrawReason reason) {
+  if (shown_.archive == entry.archive) return;
+  layOut(entry);
+  askToDraw(reason);
+  gtk_widget_show_all(GTK_WIDGET(window_));
+}
+
+void WidgetWindow::changeFamily(platform::widgetkit::WidgetFamily family,
+                                const platform::widgetkit::HostEntry& entry) {
+  if (family == shown_.family) return;
+  shown_.family = family;
+  placement_.family = family;
+  layOut(entry);
+  applySize();
+  applyInputShape();
+  askToDraw(DrawReason::size);
+}
+
+void WidgetWindow::layOut(const platform::widgetkit::HostEntry& entry) {
+  shown_.layout = host::layOut(entry, shown_.family, platform::ui::ColorScheme::dark, measurer_);
+  shown_.archive = entry.archive;
+  access_->update(shown_.layout, shown_.title());
+}
+
+void WidgetWindow::askToDraw(DrawReason reason) {
+  if (reason == DrawReason::scale && gtk_widget_get_scale_factor(area_) == drawnScale_) return;
+  // A repaint asked for before the last one was done keeps the first reason.
+  if (!toDraw_) toDraw_ = reason;
+  gtk_widget_queue_draw(area_);
+}
+
+void WidgetWindow::applySize() {
+  const auto size = sizeOf(shown_.family);
+  gtk_widget_set_size_request(area_, static_cast<int>(size.width), static_cast<int>(size.height));
+  gtk_window_resize(window_, static_cast<int>(size.width), static_cast<int>(size.height));
+}
+
+void WidgetWindow::applyInputShape() {
+  if (!gtk_widget_get_mapped(GTK_WIDGET(window_))) return;
+  cairo_region_t* region = roundedRegion(sizeOf(shown_.family));
+  gtk_widget_input_shape_combine_region(GTK_WIDGET(window_), region);
+  cairo_region_destroy(region);
+}
+
+gboolean WidgetWindow::draw(cairo_t* cr) {
+  const int scale = gtk_widget_get_scale_factor(area_);
+  cairo_save(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_rgba(cr, 0, 0, 0, 0);
+  cairo_paint(cr);
+  cairo_restore(cr);
+  if (shown_.archive) {
+    // In device pixels, as `render` draws at the same scale, so the pixels are the same.
+    cairo_save(cr);
+    cairo_scale(cr, 1.0 / scale, 1.0 / scale);
+    platform::ui::RenderOptions options;
+    options.scale = scale;
+    options.measurer = &measurer_;
+    platform::ui::drawWidget(cr, shown_.layout, options);
+    access_->drawFocus(cr, scale);
+    cairo_restore(cr);
+  }
+  if (toDraw_) {
+    painted_ = toDraw_;
+    toDraw_.reset();
+  }
+  drawnScale_ = scale;
+  return TRUE;
+}
+
+// The frame's paint is done; once the display has taken its pixels (one round trip), the
+// repaint is reported, so that whoever reads the event finds the new pixels on the screen.
+void WidgetWindow::afterPaint() {
+  if (!painted_) return;
+  const auto reason = *painted_;
+  painted_.reset();
+  gdk_display_sync(gtk_widget_get_display(area_));
+  drawnOnce_ = true;
+  delegate_.drawn(*this, reason);
+}
+
+gboolean WidgetWindow::press(const GdkEventButton& event) {
+  if (event.type != GDK_BUTTON_PRESS) return TRUE;
+  if (event.button == GDK_BUTTON_SECONDARY) {
+    delegate_.menuRequested(*this, reinterpret_cast<const GdkEvent*>(&event));
+    return TRUE;
+  }
+  if (event.button != GDK_BUTTON_PRIMARY) return FALSE;
+  press_ = Press{{event.x, event.y}, {event.x_root, event.y_root}, *placement_.origin, false};
+  return TRUE;
+}
+
+gboolean WidgetWindow::motion(const GdkEventMotion& event) {
+  if (!press_) return FALSE;
+  const bool screen = surface_.pointerOnScreen();
+  const Point moved = screen
+                          ? Point{event.x_root - press_->screen.x, event.y_root - press_->screen.y}
+                          : Point{event.x - press_->at.x, event.y - press_->at.y};
+  if (!press_->dragging && std::hypot(moved.x, moved.y) <= tapSlop) return TRUE;
+  if (!surface_.placesWindows()) {
+    // The compositor alone moves a plain Wayland window.
+    gtk_window_begin_move_drag(window_, GDK_BUTTON_PRIMARY, static_cast<int>(event.x_root),
+                               static_cast<int>(event.y_root), event.time);
+    press_.reset();
+    return TRUE;
+  }
+  press_->dragging = true;
+  // On the screen, the offset runs from the press; in the surface, which moves along with the
+  // pointer, from where the surface is now.
+  const Point from = screen ? press_->origin : *placement_.origin;
+  placement_.origin = Point{std::round(from.x + moved.x), std::round(from.y + moved.y)};
+  surface_.place(window_, monitor_, *placement_.origin);
+  return TRUE;
+}
+
+gboolean WidgetWindow::release(const GdkEventButton& event) {
+  if (event.button != GDK_BUTTON_PRIMARY || !press_) return FALSE;
+  const auto press = *press_;
+  press_.reset();
+  if (press.dragging) {
+    delegate_.moved(*this);
+    return TRUE;
+  }
+  if (std::hypot(event.x - press.at.x, event.y - press.at.y) > tapSlop) return TRUE;
+  // Hit-tested at the press, exactly as `tap` answers for that point.
+  if (const auto url = platform::ui::hitTest(shown_.layout, press.at)) {
+    delegate_.tapped(*this, url->absoluteString());
+  }
+  return TRUE;
+}
+
+}  // namespace host::desktop

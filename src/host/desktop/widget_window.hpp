@@ -1,0 +1,113 @@
+// One placed widget on the desktop: its window and drawing area, what it shows, and the
+// pointer on it (taps hit-tested as `tap` answers, drags that move it, the right-click menu).
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/desktop/accessibility.hpp"
+#include "host/desktop/events.hpp"
+#include "host/desktop/placement.hpp"
+#include "host/desktop/surface.hpp"
+#include "platform/ui/text_measurer.hpp"
+#include "platform/ui/widget_layout.hpp"
+#include "platform/widgetkit/widget.hpp"
+
+namespace host::desktop {
+
+/// What a widget window shows: the facts the drawing, the taps and the accessibility layer
+/// read, held in one place.
+struct ShownWidget {
+  std::string kind;
+  std::string displayName;  ///< localized, from the catalogue
+  platform::widgetkit::WidgetFamily family = platform::widgetkit::WidgetFamily::systemMedium;
+  platform::ui::WidgetLayout layout;
+  /// The archived entry the layout was made from: an entry with the same archive draws the same.
+  std::optional<std::string> archive;
+
+  /// The widget's title: the first text its container draws.
+  std::string title() const;
+};
+
+class WidgetWindow {
+ public:
+  /// What the window asks of the host that owns it.
+  class Delegate {
+   public:
+    virtual void tapped(WidgetWindow& window, const std::string& url) = 0;
+    virtual void moved(WidgetWindow& window) = 0;
+    virtual void menuRequested(WidgetWindow& window, const GdkEvent* event) = 0;
+    virtual void drawn(WidgetWindow& window, DrawReason reason) = 0;
+
+   protected:
+    ~Delegate() = default;
+  };
+
+  WidgetWindow(const Surface& surface, Delegate& delegate, Placement placement, GdkMonitor* monitor,
+               std::string displayName);
+  ~WidgetWindow();
+  WidgetWindow(const WidgetWindow&) = delete;
+  WidgetWindow& operator=(const WidgetWindow&) = delete;
+
+  /// Shows the entry in the window's family, repainting only when it draws something else.
+  void showEntry(const platform::widgetkit::HostEntry& entry, DrawReason reason);
+  /// Moves the window to another monitor (its own went away), at the same place on it.
+  void moveToMonitor(GdkMonitor* monitor);
+  GdkMonitor* monitor() const { return monitor_; }
+  /// Draws the widget in another family: a new size, a new layout of `entry`.
+  void changeFamily(platform::widgetkit::WidgetFamily family,
+                    const platform::widgetkit::HostEntry& entry);
+
+  const Placement& placement() const { return placement_; }
+  const ShownWidget& shown() const { return shown_; }
+  GtkWindow* window() const { return window_; }
+  GtkWidget* drawingArea() const { return area_; }
+  /// Where the window is on the screen, in logical pixels.
+  platform::ui::Rect frame() const;
+  bool hasBeenDrawn() const { return drawnOnce_; }
+
+  /// The one-shot reload timer the host keeps for this window (a GLib source id, 0 for none).
+  unsigned reloadTimer = 0;
+
+ private:
+  void layOut(const platform::widgetkit::HostEntry& entry);
+  void askToDraw(DrawReason reason);
+  void applySize();
+  void applyInputShape();
+  gboolean draw(cairo_t* cr);
+  void afterPaint();
+  gboolean press(const GdkEventButton& event);
+  gboolean motion(const GdkEventMotion& event);
+  gboolean release(const GdkEventButton& event);
+
+  const Surface& surface_;
+  Delegate& delegate_;
+  Placement placement_;
+  GdkMonitor* monitor_;
+  ShownWidget shown_;
+  GtkWindow* window_ = nullptr;
+  GtkWidget* area_ = nullptr;
+  std::optional<WidgetAccess> access_;  ///< what a screen reader and the keyboard reach
+  /// Shapes the window's texts for its layout and its drawing alike.
+  platform::ui::SystemTextMeasurer measurer_;
+
+  std::optional<DrawReason> toDraw_;   ///< why the next paint is a repaint
+  std::optional<DrawReason> painted_;  ///< a repaint done, to report once it reached the screen
+  int drawnScale_ = 0;
+  bool drawnOnce_ = false;
+  gulong afterPaintHandler_ = 0;
+  GdkFrameClock* frameClock_ = nullptr;
+
+  struct Press {
+    platform::ui::Point at;      ///< in the widget, in points
+    platform::ui::Point screen;  ///< on the screen, where the surface gives it
+    platform::ui::Point origin;  ///< the placement's origin when it began
+    bool dragging = false;
+  };
+  std::optional<Press> press_;
+};
+
+}  // namespace host::desktop

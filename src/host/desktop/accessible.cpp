@@ -201,11 +201,12 @@ const char* statusWords(platform::ui::Color color) {
 std::string linkName(const platform::ui::WidgetLayout& layout, const DrawnNode& link) {
   std::string name;
   for (const auto& node : layout.nodes) {
-    if (node.type != DrawnNode::Type::text || node.text.empty()) continue;
+    if (node.type != DrawnNode::Type::text || node.text->empty()) continue;
     const platform::ui::Point centre{node.frame.x + node.frame.width / 2,
                                      node.frame.y + node.frame.height / 2};
     if (!link.frame.contains(centre)) continue;
-    name += (name.empty() ? "" : " ") + node.text;
+    if (!name.empty()) name += " ";
+    name += *node.text;
   }
   return name;
 }
@@ -222,8 +223,8 @@ bool insideLink(const platform::ui::WidgetLayout& layout, const DrawnNode& node)
 // A number and the text beside it on the same line read as one: "11 Agents".
 bool isCounter(const DrawnNode& number, const DrawnNode& label) {
   if (number.type != DrawnNode::Type::text || label.type != DrawnNode::Type::text) return false;
-  if (number.text.empty() || label.text.empty()) return false;
-  for (char c : number.text) {
+  if (number.text->empty() || label.text->empty()) return false;
+  for (char c : *number.text) {
     if (c < '0' || c > '9') return false;
   }
   const double middle = label.frame.y + label.frame.height / 2;
@@ -234,7 +235,7 @@ bool isCounter(const DrawnNode& number, const DrawnNode& label) {
 DrawnNode counter(const DrawnNode& number, const DrawnNode& label) {
   DrawnNode both;
   both.type = DrawnNode::Type::text;
-  both.text = number.text + " " + label.text;
+  both.text = platform::ui::SharedText(std::string(*number.text) + " " + std::string(*label.text));
   const double right = label.frame.x + label.frame.width;
   const double top = std::min(number.frame.y, label.frame.y);
   const double bottom =
@@ -252,7 +253,7 @@ AtkObject* nodeAccessible(WidgetWindow& owner, GtkWidget* area, const DrawnNode&
   switch (node.type) {
     case DrawnNode::Type::text:
       atk_object_set_role(accessible, ATK_ROLE_LABEL);
-      atk_object_set_name(accessible, node.text.c_str());
+      atk_object_set_name(accessible, std::string(*node.text).c_str());
       if (node.truncated) {
         atk_object_set_description(accessible, platform::ui::localizedString("cut").c_str());
       }
@@ -305,7 +306,7 @@ void widgetAreaChanged(GtkWidget* area) {
   for (std::size_t i = 0; i < nodes.size(); ++i) {
     const auto& node = nodes[i];
     if (node.type == DrawnNode::Type::background) continue;
-    if (node.type == DrawnNode::Type::text && node.text.empty()) continue;
+    if (node.type == DrawnNode::Type::text && node.text->empty()) continue;
     // A dot outside every row is the title's ornament, not a status.
     if (node.type == DrawnNode::Type::circle && !insideLink(shown.layout, node)) continue;
     const int index = static_cast<int>(facts->children.size());

@@ -176,7 +176,8 @@ void WidgetWindow::changeFamily(platform::widgetkit::WidgetFamily family,
 }
 
 void WidgetWindow::layOut(const platform::widgetkit::HostEntry& entry) {
-  shown_.layout = host::layOut(entry, shown_.family, platform::ui::ColorScheme::dark);
+  shown_.layout =
+      host::layOut(entry, shown_.family, platform::ui::ColorScheme::dark, delegate_.measurer());
   shown_.archive = entry.archive;
   if (focusedLink_ && *focusedLink_ >= links().size()) focusedLink_.reset();
   widgetAreaChanged(area_);
@@ -215,6 +216,7 @@ gboolean WidgetWindow::draw(cairo_t* cr) {
     cairo_scale(cr, 1.0 / scale, 1.0 / scale);
     platform::ui::RenderOptions options;
     options.scale = scale;
+    options.measurer = &delegate_.measurer();
     platform::ui::drawWidget(cr, shown_.layout, options);
     cairo_restore(cr);
     drawFocusRing(cr);

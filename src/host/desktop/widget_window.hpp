@@ -11,6 +11,7 @@
 #include "host/desktop/events.hpp"
 #include "host/desktop/placement.hpp"
 #include "host/desktop/surface.hpp"
+#include "platform/ui/text_measurer.hpp"
 #include "platform/ui/widget_layout.hpp"
 #include "platform/widgetkit/widget.hpp"
 
@@ -39,6 +40,8 @@ class WidgetWindow {
     virtual void moved(WidgetWindow& window) = 0;
     virtual void menuRequested(WidgetWindow& window, const GdkEvent* event) = 0;
     virtual void drawn(WidgetWindow& window, DrawReason reason) = 0;
+    /// The host's one text measurer: its shaping cache serves every window's layout and drawing.
+    virtual const platform::ui::SystemTextMeasurer& measurer() const = 0;
 
    protected:
     ~Delegate() = default;

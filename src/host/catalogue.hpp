@@ -46,18 +46,19 @@ platform::widgetkit::HostTimeline requestTimeline(
 const platform::widgetkit::HostEntry& currentEntry(
     const platform::widgetkit::HostTimeline& timeline, const platform::foundation::Date& now);
 
-/// Lays out an entry's content in a family at its size. The host keeps one measurer and hands it
-/// to drawing too, so that what layout shaped is drawn without shaping it again.
-platform::ui::WidgetLayout layOut(const platform::widgetkit::HostEntry& entry,
-                                  platform::widgetkit::WidgetFamily family,
-                                  platform::ui::ColorScheme scheme,
-                                  const platform::ui::TextMeasurer& measurer);
+/// Lays out an entry's content in a family at its size. A host keeps one measurer and hands it
+/// to drawing too, so that what layout shaped is drawn without shaping it again; without one, a
+/// measurer is made for this one layout.
+platform::ui::WidgetLayout layOut(
+    const platform::widgetkit::HostEntry& entry, platform::widgetkit::WidgetFamily family,
+    platform::ui::ColorScheme scheme,
+    const platform::ui::TextMeasurer& measurer = platform::ui::SystemTextMeasurer());
 
 /// Asks for a timeline and lays out the entry that is current now, as the host does to draw.
-platform::ui::WidgetLayout layOutCurrent(const platform::widgetkit::WidgetConfiguration& widget,
-                                         platform::widgetkit::WidgetFamily family,
-                                         platform::ui::ColorScheme scheme,
-                                         const platform::ui::TextMeasurer& measurer);
+platform::ui::WidgetLayout layOutCurrent(
+    const platform::widgetkit::WidgetConfiguration& widget,
+    platform::widgetkit::WidgetFamily family, platform::ui::ColorScheme scheme,
+    const platform::ui::TextMeasurer& measurer = platform::ui::SystemTextMeasurer());
 
 /// The file a drawn widget is written to: `<kind>-<family>.<format>`.
 std::string imageFileName(const platform::widgetkit::WidgetConfiguration& widget,

@@ -70,8 +70,7 @@ int runRender(const Catalogue& catalogue, const RenderOptions& options, std::ost
 int runLayout(const Catalogue& catalogue, const LayoutOptions& options, std::ostream& out) {
   const auto& widget = catalogue.widget(options.kind);
   const auto family = parseFamily(options.family);
-  const auto layout = layOutCurrent(widget, family, platform::ui::ColorScheme::dark,
-                                    platform::ui::SystemTextMeasurer());
+  const auto layout = layOutCurrent(widget, family, platform::ui::ColorScheme::dark);
   std::string json =
       "{\"kind\":" + platform::foundation::jsonString(widget.kind()) +
       ",\"family\":" + platform::foundation::jsonString(platform::widgetkit::familyName(family)) +
@@ -98,8 +97,7 @@ int runTap(const Catalogue& catalogue, const TapOptions& options, std::ostream& 
                      std::string(platform::widgetkit::familyName(family)) + " widget (" +
                      number(size.width) + " x " + number(size.height) + " points)"};
   }
-  const auto layout = layOutCurrent(widget, family, platform::ui::ColorScheme::dark,
-                                    platform::ui::SystemTextMeasurer());
+  const auto layout = layOutCurrent(widget, family, platform::ui::ColorScheme::dark);
   const auto url = platform::ui::hitTest(layout, point);
   out << (url ? url->absoluteString() : std::string()) << "\n";
   return 0;

@@ -233,8 +233,7 @@ platform::ui::WidgetLayout layOutWidget(const ScratchContainers& containers,
   platform::foundation::FileManager::setDefaultContainersRoot(containers.root());
   const host::Catalogue catalogue(bundle());
   const auto timeline = host::requestTimeline(catalogue.widget(kind), family);
-  return host::layOut(timeline.entries.front(), family, platform::ui::ColorScheme::dark,
-                      platform::ui::SystemTextMeasurer());
+  return host::layOut(timeline.entries.front(), family, platform::ui::ColorScheme::dark);
 }
 
 TEST(HostTap, RowsOpenTheirOwnLinksAndTheRestTheWidgetURL) {

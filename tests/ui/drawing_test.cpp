@@ -203,6 +203,27 @@ TEST(Drawing, RightToLeftLinesAreDrawnInsideTheirFrames) {
   }
 }
 
+// Drawing takes only the lines from the layout: a layout made by another measurer (the
+// fixed-advance one of the layout tests) is drawn the same way, each line at its place.
+TEST(Drawing, LinesFromAnyMeasurerAreDrawn) {
+  const FixedAdvanceTextMeasurer fixed;
+  const auto layout = layoutWidget(
+      widget(testing::T("MMMM MMMM").font(Font::system(20, Font::Weight::bold)).lineLimit(2)),
+      {100, 100}, {}, fixed);
+  const auto texts = testing::nodesOf(layout, DrawnNode::Type::text);
+  ASSERT_EQ(texts.size(), 1u);
+  ASSERT_EQ(texts[0]->lines.size(), 2u);
+  const auto image = renderImage(layout, {});
+  for (std::size_t i = 0; i < 2; ++i) {
+    const double middle = texts[0]->frame.y + (static_cast<double>(i) + 0.5) * texts[0]->lineHeight;
+    int brightest = 0;
+    for (int x = 0; x < image.width(); ++x) {
+      brightest = std::max(brightest, image.pixel(x, static_cast<int>(middle * 2)).green);
+    }
+    EXPECT_GT(brightest, 200) << "line " << i;
+  }
+}
+
 TEST(Drawing, ScaleSetsThePixelSize) {
   const auto layout = layoutWidget(widget(EmptyView()), {364, 382}, {});
   const auto image = renderImage(layout, {3, 22});

@@ -67,8 +67,10 @@ class DesktopHost final : public WidgetWindow::Delegate {
   void moved(WidgetWindow& window) override;
   void menuRequested(WidgetWindow& window, const GdkEvent* event) override;
   void drawn(WidgetWindow& window, DrawReason reason) override;
+  const platform::ui::SystemTextMeasurer& measurer() const override { return measurer_; }
 
   const Catalogue& catalogue_;
+  platform::ui::SystemTextMeasurer measurer_;
   GdkDisplay* display_;
   const Surface& surface_;
   const EventLog& events_;

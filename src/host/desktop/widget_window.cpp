@@ -165,7 +165,8 @@ void WidgetWindow::changeFamily(platform::widgetkit::WidgetFamily family,
 }
 
 void WidgetWindow::layOut(const platform::widgetkit::HostEntry& entry) {
-  shown_.layout = host::layOut(entry, shown_.family, platform::ui::ColorScheme::dark, measurer_);
+  shown_.layout =
+      host::layOut(entry, shown_.family, platform::ui::ColorScheme::dark, delegate_.measurer());
   shown_.archive = entry.archive;
   access_->update(shown_.layout, shown_.title());
 }
@@ -203,7 +204,7 @@ gboolean WidgetWindow::draw(cairo_t* cr) {
     cairo_scale(cr, 1.0 / scale, 1.0 / scale);
     platform::ui::RenderOptions options;
     options.scale = scale;
-    options.measurer = &measurer_;
+    options.measurer = &delegate_.measurer();
     platform::ui::drawWidget(cr, shown_.layout, options);
     access_->drawFocus(cr, scale);
     cairo_restore(cr);

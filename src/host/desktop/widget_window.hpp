@@ -41,6 +41,8 @@ class WidgetWindow {
     virtual void moved(WidgetWindow& window) = 0;
     virtual void menuRequested(WidgetWindow& window, const GdkEvent* event) = 0;
     virtual void drawn(WidgetWindow& window, DrawReason reason) = 0;
+    /// The host's one text measurer: its shaping cache serves every window's layout and drawing.
+    virtual const platform::ui::SystemTextMeasurer& measurer() const = 0;
 
    protected:
     ~Delegate() = default;
@@ -91,8 +93,6 @@ class WidgetWindow {
   GtkWindow* window_ = nullptr;
   GtkWidget* area_ = nullptr;
   std::optional<WidgetAccess> access_;  ///< what a screen reader and the keyboard reach
-  /// Shapes the window's texts for its layout and its drawing alike.
-  platform::ui::SystemTextMeasurer measurer_;
 
   std::optional<DrawReason> toDraw_;   ///< why the next paint is a repaint
   std::optional<DrawReason> painted_;  ///< a repaint done, to report once it reached the screen

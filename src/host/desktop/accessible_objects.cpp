@@ -49,31 +49,12 @@ struct Target {
 struct TargetClass {
   AtkHyperlinkClass parent;
 };
-struct AreaAccessible {
-  GtkWidgetAccessible parent;
-};
-struct AreaAccessibleClass {
-  GtkWidgetAccessibleClass parent;
-};
-struct Area {
-  GtkDrawingArea parent;
-};
-struct AreaClass {
-  GtkDrawingAreaClass parent;
-};
-
 gpointer elementParentClass = nullptr;
 gpointer targetParentClass = nullptr;
-
-GQuark sharedQuark() {
-  static const GQuark quark = g_quark_from_static_string("tarnix-widget-access");
-  return quark;
-}
 
 GType elementType();
 GType linkType();
 GType targetType();
-GType areaAccessibleType();
 
 ElementData* dataOf(gpointer object) {
   if (object == nullptr || !G_TYPE_CHECK_INSTANCE_TYPE(object, elementType())) return nullptr;
@@ -331,60 +312,10 @@ void targetInit(GTypeInstance* instance, gpointer) {
   target->url = new std::string;
 }
 
-// --- the drawing area and its accessible
-
-Shared* sharedOf(AtkObject* object) {
-  GtkWidget* widget = gtk_accessible_get_widget(GTK_ACCESSIBLE(object));
-  if (widget == nullptr) return nullptr;
-  return static_cast<Shared*>(g_object_get_qdata(G_OBJECT(widget), sharedQuark()));
-}
-
-gint areaChildCount(AtkObject* object) {
-  const auto* shared = sharedOf(object);
-  return shared == nullptr ? 0 : static_cast<gint>(shared->top.size());
-}
-
-AtkObject* areaChild(AtkObject* object, gint index) {
-  const auto* shared = sharedOf(object);
-  if (shared == nullptr || index < 0 || static_cast<std::size_t>(index) >= shared->top.size()) {
-    return nullptr;
-  }
-  return ATK_OBJECT(g_object_ref(shared->top[static_cast<std::size_t>(index)]));
-}
-
-void areaAccessibleClassInit(gpointer klass, gpointer) {
-  auto* atk = ATK_OBJECT_CLASS(klass);
-  atk->get_n_children = areaChildCount;
-  atk->ref_child = areaChild;
-}
-
-void areaClassInit(gpointer klass, gpointer) {
-  auto* widget = GTK_WIDGET_CLASS(klass);
-  gtk_widget_class_set_accessible_type(widget, areaAccessibleType());
-  // The area groups what the widget shows; the frame around it carries the widget's name.
-  gtk_widget_class_set_accessible_role(widget, ATK_ROLE_PANEL);
-}
-
-GType registered(GType parent, const char* name, guint16 classSize, GClassInitFunc classInit,
-                 guint16 instanceSize, GInstanceInitFunc instanceInit) {
-  GTypeInfo info{};
-  info.class_size = classSize;
-  info.class_init = classInit;
-  info.instance_size = instanceSize;
-  info.instance_init = instanceInit;
-  return g_type_register_static(parent, name, &info, GTypeFlags(0));
-}
-
-void addInterface(GType type, GType iface, GInterfaceInitFunc init) {
-  GInterfaceInfo info{};
-  info.interface_init = init;
-  g_type_add_interface_static(type, iface, &info);
-}
-
 GType elementType() {
   static const GType type = [] {
-    const GType t = registered(ATK_TYPE_OBJECT, "TarnixDrawnElement", sizeof(ElementClass),
-                               elementClassInit, sizeof(Element), elementInit);
+    const GType t = registerType(ATK_TYPE_OBJECT, "TarnixDrawnElement", sizeof(ElementClass),
+                                 elementClassInit, sizeof(Element), elementInit);
     addInterface(t, ATK_TYPE_COMPONENT, componentInit);
     return t;
   }();
@@ -393,8 +324,8 @@ GType elementType() {
 
 GType linkType() {
   static const GType type = [] {
-    const GType t = registered(elementType(), "TarnixDrawnLink", sizeof(LinkClass), linkClassInit,
-                               sizeof(Link), nullptr);
+    const GType t = registerType(elementType(), "TarnixDrawnLink", sizeof(LinkClass), linkClassInit,
+                                 sizeof(Link), nullptr);
     addInterface(t, ATK_TYPE_ACTION, actionInit);
     addInterface(t, ATK_TYPE_HYPERLINK_IMPL, hyperlinkImplInit);
     return t;
@@ -404,15 +335,8 @@ GType linkType() {
 
 GType targetType() {
   static const GType type =
-      registered(ATK_TYPE_HYPERLINK, "TarnixDrawnLinkTarget", sizeof(TargetClass), targetClassInit,
-                 sizeof(Target), targetInit);
-  return type;
-}
-
-GType areaAccessibleType() {
-  static const GType type = registered(GTK_TYPE_WIDGET_ACCESSIBLE, "TarnixWidgetAreaAccessible",
-                                       sizeof(AreaAccessibleClass), areaAccessibleClassInit,
-                                       sizeof(AreaAccessible), nullptr);
+      registerType(ATK_TYPE_HYPERLINK, "TarnixDrawnLinkTarget", sizeof(TargetClass),
+                   targetClassInit, sizeof(Target), targetInit);
   return type;
 }
 
@@ -440,16 +364,6 @@ void setTexts(AtkObject* object, const AccessibleElement& element) {
 }
 
 }  // namespace
-
-GType accessibleAreaType() {
-  static const GType type = registered(GTK_TYPE_DRAWING_AREA, "TarnixWidgetArea", sizeof(AreaClass),
-                                       areaClassInit, sizeof(Area), nullptr);
-  return type;
-}
-
-void attachShared(GtkWidget* area, Shared* shared) {
-  g_object_set_qdata(G_OBJECT(area), sharedQuark(), shared);
-}
 
 AtkObject* newElementObject(const AccessibleElement& element, AtkObject* parent, int index,
                             const std::shared_ptr<Shared>& shared) {

@@ -67,6 +67,11 @@ void collectLinks(const std::vector<AtkObject*>& objects, std::vector<AtkObject*
 /// Tells the accessibility layer that a link object gained or lost the keyboard focus.
 void setLinkFocused(AtkObject* link, bool focused);
 
+/// Registers a GObject type of its class and instance sizes, made ready by `classInit`.
+GType registerType(GType parent, const char* name, guint16 classSize, GClassInitFunc classInit,
+                   guint16 instanceSize, GInstanceInitFunc instanceInit);
+void addInterface(GType type, GType iface, GInterfaceInitFunc init);
+
 /// The drawing area type whose accessible lists a `WidgetAccess`'s objects, and where on the
 /// area the `WidgetAccess` is found.
 GType accessibleAreaType();

@@ -4,8 +4,8 @@
 //
 // A record's texts are views into a buffer that the record shares: the records decoded from one
 // document all point into one text buffer of that document (one allocation, each text copied
-// once), and a record built from texts copies them into one buffer of its own. The buffer lives as long as
-// the last record that points into it, so a copy of a record is valid on its own.
+// once), and a record built from texts copies them into one buffer of its own. The buffer lives as
+// long as the last record that points into it, so a copy of a record is valid on its own.
 #pragma once
 
 #include <cstdint>

@@ -24,7 +24,7 @@ demo: build
 BENCH_FLAGS = --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
 
 bench: build
-	@for b in decode_bench load_bench render_bench; do \
+	@for b in decode_bench load_bench render_bench long_text_bench; do \
 	  [ -x $(BUILD_DIR)/$$b ] && $(BUILD_DIR)/$$b $(BENCH_FLAGS); \
 	done; \
 	[ -x $(BUILD_DIR)/process_bench ] && $(BUILD_DIR)/process_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true; \

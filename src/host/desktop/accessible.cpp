@@ -24,12 +24,19 @@ struct NodeFacts {
   bool focused = false;
 };
 
-// The accessible objects of one area, held by the area.
+NodeFacts* nodeFacts(gpointer object);
+
+// The accessible objects of one area, held by the area. An assistive technology may hold on
+// to one after its window is gone: it then stands for nothing and does nothing.
 struct AreaFacts {
   WidgetWindow* owner = nullptr;
   std::vector<AtkObject*> children;
   ~AreaFacts() {
-    for (auto* child : children) g_object_unref(child);
+    for (auto* child : children) {
+      nodeFacts(child)->owner = nullptr;
+      nodeFacts(child)->area = nullptr;
+      g_object_unref(child);
+    }
   }
 };
 
@@ -109,7 +116,7 @@ void nodeExtents(AtkComponent* component, gint* x, gint* y, gint* width, gint* h
                  AtkCoordType type) {
   const auto* facts = nodeFacts(component);
   gint originX = 0, originY = 0;
-  if (GdkWindow* window = gtk_widget_get_window(facts->area);
+  if (GdkWindow* window = facts->area != nullptr ? gtk_widget_get_window(facts->area) : nullptr;
       window != nullptr && type == ATK_XY_SCREEN) {
     gdk_window_get_origin(window, &originX, &originY);
   }
@@ -125,7 +132,7 @@ gint nodeActionCount(AtkAction* action) {
 
 gboolean nodeDoAction(AtkAction* action, gint index) {
   auto* facts = nodeFacts(action);
-  if (index != 0 || facts->url.empty()) return FALSE;
+  if (index != 0 || facts->url.empty() || facts->owner == nullptr) return FALSE;
   facts->owner->openLink(facts->url);
   return TRUE;
 }

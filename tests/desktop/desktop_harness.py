@@ -118,6 +118,11 @@ class Scratch:
             "NO_AT_BRIDGE": "1",
             "LC_ALL": "C.UTF-8",
         })
+        # Under AddressSanitizer, the toolkit's own leaks are not the host's (and say nothing).
+        suppressions = os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan.supp")
+        env["LSAN_OPTIONS"] = ":".join(filter(None, [env.get("LSAN_OPTIONS"),
+                                                     f"suppressions={suppressions}",
+                                                     "print_suppressions=0"]))
         return env
 
     def opened(self):

@@ -221,16 +221,18 @@ int run(const platform::widgetkit::HostBundle& bundle, const std::vector<std::st
   return 2;
 }
 
+std::vector<std::string> commandArguments() {
+  const auto& arguments = platform::widgetkit::extensionArguments();
+  return {arguments.empty() ? arguments.begin() : arguments.begin() + 1, arguments.end()};
+}
+
 void serveBundle(const platform::widgetkit::HostBundle& bundle) {
   // The host draws widget after widget into images of the same few sizes. Freed images stay in
   // the heap for the next one instead of going back to the kernel, which would fault every page
   // of the next image in afresh.
   mallopt(M_MMAP_THRESHOLD, 16 << 20);
   mallopt(M_TRIM_THRESHOLD, 32 << 20);
-  const auto& arguments = platform::widgetkit::extensionArguments();
-  const std::vector<std::string> commandLine(
-      arguments.empty() ? arguments.begin() : arguments.begin() + 1, arguments.end());
-  const int status = run(bundle, commandLine, std::cout, std::cerr);
+  const int status = run(bundle, commandArguments(), std::cout, std::cerr);
   std::cout.flush();
   std::cerr.flush();
   // The platform's host ends the extension's process itself; the bundle service does not

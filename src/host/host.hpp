@@ -19,6 +19,9 @@ void serveBundle(const platform::widgetkit::HostBundle& bundle);
 int run(const platform::widgetkit::HostBundle& bundle, const std::vector<std::string>& arguments,
         std::ostream& out, std::ostream& err);
 
+/// The command line the process was started with, without the program's name.
+std::vector<std::string> commandArguments();
+
 /// The user's locale, with numbers kept in the C locale, and the host's translations.
 void setUpLocalization();
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,10 @@
 #include "views/widget_container.hpp"
 
 namespace tarnix::fixtures {
+
+/// The counters' extremes, which every counter must show whole.
+constexpr std::int64_t maxCounter = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t minCounter = std::numeric_limits<std::int64_t>::min();
 
 using platform::ui::DrawnNode;
 using platform::ui::WidgetLayout;

@@ -13,9 +13,6 @@ namespace {
 using namespace fixtures;
 using namespace platform::ui;
 
-constexpr std::int64_t maxCounter = std::numeric_limits<std::int64_t>::max();
-constexpr std::int64_t minCounter = std::numeric_limits<std::int64_t>::min();
-
 // voice, created, completions, failures, review comments
 const TarnixWidgetTodayStats sample(12, 4, 7, 1, 2);
 

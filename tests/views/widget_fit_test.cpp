@@ -22,8 +22,6 @@ namespace {
 using namespace fixtures;
 using namespace platform::ui;
 
-constexpr std::int64_t maxCounter = std::numeric_limits<std::int64_t>::max();
-constexpr std::int64_t minCounter = std::numeric_limits<std::int64_t>::min();
 constexpr double inset = 14;
 
 std::string words(int count) {

@@ -132,10 +132,7 @@ int run(const platform::widgetkit::HostBundle& bundle, const std::vector<std::st
 }
 
 void serveBundle(const platform::widgetkit::HostBundle& bundle) {
-  const auto& arguments = platform::widgetkit::extensionArguments();
-  const std::vector<std::string> commandLine(
-      arguments.empty() ? arguments.begin() : arguments.begin() + 1, arguments.end());
-  const int status = run(bundle, commandLine, std::cout, std::cerr);
+  const int status = run(bundle, commandArguments(), std::cout, std::cerr);
   std::cout.flush();
   std::cerr.flush();
   std::exit(status);

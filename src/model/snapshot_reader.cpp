@@ -14,8 +14,8 @@ Status Reader::validate(od::value& value, od::json_type type, const Path& path, 
       od::object object;
       if (auto code = value.get_object().get(object)) return malformed(path, code);
       for (auto fieldResult : object) {
-        od::field field;
-        if (auto code = std::move(fieldResult).get(field)) return malformed(path, code);
+        if (auto code = fieldResult.error()) return malformed(path, code);
+        od::field& field = fieldResult.value_unsafe();
         std::string_view key;
         if (auto code = keyOf(field, key)) return malformed(path, code);
         if (Status s = validate(field.value(), path.child(key), depth + 1); s != Status::ok) {

@@ -1,14 +1,17 @@
 // How fast the strict reader turns a document into records, beside a decoder written the obvious
-// way over simdjson's tree (bench/baseline/) and simdjson's own parse of the same bytes with no
-// conversion at all: the bundled example and a ~5 MB document.
+// way over simdjson's tree (bench/baseline/), simdjson's own parse of the same bytes with no
+// conversion at all, and the example's id, instant and URL conversions alone: the bundled example
+// and a ~5 MB document.
 #include <benchmark/benchmark.h>
 #include <simdjson.h>
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "baseline/straightforward_decoder.hpp"
 #include "model/snapshot_codec.hpp"
+#include "platform/foundation/date.hpp"
 
 namespace {
 
@@ -107,8 +110,64 @@ void floor(benchmark::State& state, const Data& data) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.count()));
 }
 
+// The example's texts that the reader converts beyond copying them: its ids, its instants and its
+// deep links, gathered once from simdjson's tree.
+struct ConvertedTexts {
+  std::vector<std::string> ids, instants, urls;
+};
+
+void gather(simdjson::dom::element value, ConvertedTexts& into) {
+  if (simdjson::dom::object object; !value.get_object().get(object)) {
+    for (auto [key, field] : object) {
+      std::string_view text;
+      if (!field.get_string().get(text)) {
+        if (key == "id") into.ids.emplace_back(text);
+        if (key == "generatedAt" || key == "updatedAt" || key == "createdAt") {
+          into.instants.emplace_back(text);
+        }
+        if (key == "deepLink") into.urls.emplace_back(text);
+      }
+      gather(field, into);
+    }
+  } else if (simdjson::dom::array array; !value.get_array().get(array)) {
+    for (auto element : array) gather(element, into);
+  }
+}
+
+const ConvertedTexts& exampleTexts() {
+  static const ConvertedTexts texts = [] {
+    ConvertedTexts gathered;
+    simdjson::dom::parser parser;
+    simdjson::dom::element root;
+    if (!parser.parse(example().bytes(), example().count(), false).get(root)) {
+      gather(root, gathered);
+    }
+    return gathered;
+  }();
+  return texts;
+}
+
+// What the conversions alone cost in one decode of the example: every id, instant and deep link
+// read by the foundation's one reader for each (URLs by uriparser), nothing else. No reader of
+// the document can cost less than this plus simdjson's parse.
+void conversions(benchmark::State& state, bool urlsOnly) {
+  const ConvertedTexts& texts = exampleTexts();
+  if (texts.urls.empty()) state.SkipWithError("the example's texts were not found");
+  for (auto _ : state) {
+    if (!urlsOnly) {
+      for (const auto& text : texts.ids) benchmark::DoNotOptimize(UUID::parse(text));
+      for (const auto& text : texts.instants) {
+        benchmark::DoNotOptimize(platform::foundation::parseRFC3339(text));
+      }
+    }
+    for (const auto& text : texts.urls) benchmark::DoNotOptimize(URL::parse(text));
+  }
+}
+
 }  // namespace
 
+BENCHMARK_CAPTURE(conversions, example, false)->Name("conversions/example");
+BENCHMARK_CAPTURE(conversions, urls, true)->Name("conversions/urls");
 BENCHMARK_CAPTURE(decode, example, example())->Name("decode/example");
 BENCHMARK_CAPTURE(decode, large, large())->Name("decode/large")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(straightforward, example, example())->Name("baseline/example");

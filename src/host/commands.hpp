@@ -59,15 +59,6 @@ struct WatchOptions {
   /// timeline's reload date comes round in moments.
   double clockRate = 1;
 };
-/// What a batch of inotify events on the container directory says of the document named `name`:
-/// whether it may have changed (an overflowed queue counts), and whether the directory's watch
-/// is gone and must be set up anew.
-struct DocumentEvents {
-  bool changed = false;
-  bool directoryLost = false;
-};
-DocumentEvents readDocumentEvents(std::string_view events, std::string_view name);
-
 int runWatch(const Catalogue& catalogue, const WatchOptions& options, std::ostream& out,
              std::ostream& err);
 

@@ -4,7 +4,6 @@
 #include <malloc.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/inotify.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 #include <ostream>
 
 #include "host/commands.hpp"
+#include "host/document_watch.hpp"
 #include "platform/ui/render.hpp"
 
 namespace host {
@@ -72,21 +72,14 @@ class Watcher {
     sigaddset(&signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     FileDescriptor signalFd{::signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK)};
-    FileDescriptor inotifyFd{::inotify_init1(IN_CLOEXEC | IN_NONBLOCK)};
-    if (signalFd.fd < 0 || inotifyFd.fd < 0) {
+    const auto& location = catalogue_.document().location;
+    const auto document = location ? location() : std::nullopt;
+    DocumentWatch watch(document && document->path() ? *document->path() : std::string());
+    if (signalFd.fd < 0 || watch.fd() < 0) {
       err << "tarnix-widgets: cannot watch: " << std::strerror(errno) << "\n";
       return 2;
     }
-    inotify_ = inotifyFd.fd;
-    const auto& location = catalogue_.document().location;
-    const auto document = location ? location() : std::nullopt;
-    if (document && document->path()) {
-      const std::string path = *document->path();
-      directory_ = path.substr(0, path.find_last_of('/'));
-      name_ = path.substr(path.find_last_of('/') + 1);
-    }
     makeDirectories(options_.outDirectory);
-    watchDirectory();
 
     for (auto& watched : widgets_) {
       if (signalled(signalFd.fd)) return 0;
@@ -109,20 +102,14 @@ class Watcher {
         const int until = clock_.millisecondsUntil(*watched.reloadAt);
         timeout = timeout < 0 ? until : std::min(timeout, until);
       }
-      // A container that does not exist yet is looked for again every second.
-      if (watch_ < 0 && !directory_.empty()) timeout = timeout < 0 ? 1000 : std::min(timeout, 1000);
-
-      pollfd fds[2] = {{signalFd.fd, POLLIN, 0}, {inotify_, POLLIN, 0}};
+      pollfd fds[2] = {{signalFd.fd, POLLIN, 0}, {watch.fd(), POLLIN, 0}};
       const int ready = ::poll(fds, 2, timeout);
       if (ready < 0 && errno != EINTR) {
         err << "tarnix-widgets: " << std::strerror(errno) << "\n";
         return 2;
       }
       if (fds[0].revents & POLLIN) return 0;
-      bool changed = false;
-      if (fds[1].revents & POLLIN) changed = readEvents();
-      if (watch_ < 0 && watchDirectory()) changed = true;
-      if (changed) {
+      if ((fds[1].revents & POLLIN) && watch.readEvents()) {
         for (auto& watched : widgets_) {
           // A signal that came during the redraw ends the host before the next widget.
           if (signalled(signalFd.fd)) return 0;
@@ -140,32 +127,6 @@ class Watcher {
   static bool signalled(int fd) {
     pollfd pending{fd, POLLIN, 0};
     return ::poll(&pending, 1, 0) > 0 && (pending.revents & POLLIN);
-  }
-
-  bool watchDirectory() {
-    if (directory_.empty() || watch_ >= 0) return false;
-    watch_ = ::inotify_add_watch(inotify_, directory_.c_str(),
-                                 IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_CREATE |
-                                     IN_DELETE | IN_DELETE_SELF | IN_MOVE_SELF | IN_ATTRIB);
-    return watch_ >= 0;
-  }
-
-  // True when an event concerns the document; a container that went away is watched for anew.
-  bool readEvents() {
-    bool changed = false;
-    alignas(inotify_event) char buffer[16384];
-    for (;;) {
-      const auto count = ::read(inotify_, buffer, sizeof buffer);
-      if (count <= 0) break;
-      const auto events =
-          readDocumentEvents(std::string_view(buffer, static_cast<std::size_t>(count)), name_);
-      if (events.directoryLost) {
-        if (watch_ >= 0) ::inotify_rm_watch(inotify_, watch_);
-        watch_ = -1;
-      }
-      changed = changed || events.changed;
-    }
-    return changed;
   }
 
   void reload(Watched& watched, std::string_view reason) {
@@ -201,39 +162,10 @@ class Watcher {
   HostClock clock_;
   const platform::ui::SystemTextMeasurer measurer_;
   std::vector<Watched> widgets_;
-  std::string directory_;
-  std::string name_;
-  int inotify_ = -1;
-  int watch_ = -1;
   std::int64_t reloads_ = 0;
 };
 
 }  // namespace
-
-DocumentEvents readDocumentEvents(std::string_view events, std::string_view name) {
-  DocumentEvents answer;
-  for (std::size_t at = 0; at + sizeof(inotify_event) <= events.size();) {
-    inotify_event event;
-    std::memcpy(&event, events.data() + at, sizeof event);
-    const std::string_view eventName =
-        event.len > 0
-            ? std::string_view(events.data() + at + sizeof event,
-                               std::min<std::size_t>(event.len, events.size() - at - sizeof event))
-            : std::string_view();
-    if (event.mask & IN_Q_OVERFLOW) {
-      // Events were dropped, the document's among them perhaps: take it as changed rather than
-      // leave the widgets stale until their reload date.
-      answer.changed = true;
-    } else if (event.mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) {
-      answer.directoryLost = true;
-      answer.changed = true;
-    } else if (eventName.substr(0, eventName.find('\0')) == name) {
-      answer.changed = true;
-    }
-    at += sizeof event + event.len;
-  }
-  return answer;
-}
 
 int runWatch(const Catalogue& catalogue, const WatchOptions& options, std::ostream& out,
              std::ostream& err) {

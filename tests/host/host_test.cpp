@@ -6,10 +6,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "host/catalogue.hpp"
 #include "host/commands.hpp"
+#include "host/document_watch.hpp"
 #include "platform/foundation/data.hpp"
 #include "platform/foundation/date.hpp"
 #include "platform/foundation/file_manager.hpp"
@@ -467,23 +469,32 @@ TEST(HostWatch, ReloadsWhenTheReloadDatePasses) {
 }
 
 TEST(HostWatch, InotifyEventsThatConcernTheDocument) {
+  constexpr int kWatch = 1;
   struct Event {
     std::uint32_t mask;
     std::string name;
+    int wd = kWatch;
   };
   struct Case {
     std::vector<Event> events;
+    bool inAncestor;
     bool changed;
-    bool directoryLost;
+    bool rewatch;
   };
+  const std::string document = "widget-snapshot.json";
   const std::vector<Case> cases = {
-      {{{IN_CLOSE_WRITE, "widget-snapshot.json"}}, true, false},
-      {{{IN_MOVED_TO, "widget-snapshot.json"}}, true, false},
-      {{{IN_CLOSE_WRITE, "other.json"}, {IN_CREATE, "widget-snapshot.json.tmp"}}, false, false},
+      {{{IN_CLOSE_WRITE, document}}, false, true, false},
+      {{{IN_MOVED_TO, document}}, false, true, false},
+      {{{IN_CLOSE_WRITE, "other.json"}, {IN_CREATE, document + ".tmp"}}, false, false, false},
       // An overflowed queue may have dropped the document's event.
-      {{{IN_Q_OVERFLOW, ""}}, true, false},
-      {{{IN_CLOSE_WRITE, "other.json"}, {IN_Q_OVERFLOW, ""}}, true, false},
-      {{{IN_DELETE_SELF, ""}, {IN_IGNORED, ""}}, true, true},
+      {{{IN_Q_OVERFLOW, "", -1}}, false, true, true},
+      {{{IN_CLOSE_WRITE, "other.json"}, {IN_Q_OVERFLOW, "", -1}}, false, true, true},
+      {{{IN_DELETE_SELF, ""}, {IN_IGNORED, ""}}, false, true, true},
+      // The last words of a watch already replaced say nothing.
+      {{{IN_IGNORED, "", 7}, {IN_CLOSE_WRITE, document, 7}}, false, false, false},
+      // Watching an ancestor, for the next directory toward the container.
+      {{{IN_CREATE, document}}, true, false, false},
+      {{{IN_CREATE, "group.tarnix.shared"}}, true, true, true},
   };
   for (const auto& c : cases) {
     std::string buffer;
@@ -492,7 +503,7 @@ TEST(HostWatch, InotifyEventsThatConcernTheDocument) {
       const std::uint32_t length =
           e.name.empty() ? 0 : static_cast<std::uint32_t>((e.name.size() + 16) / 16 * 16);
       inotify_event event{};
-      event.wd = e.mask == IN_Q_OVERFLOW ? -1 : 1;
+      event.wd = e.wd;
       event.mask = e.mask;
       event.len = length;
       buffer.append(reinterpret_cast<const char*>(&event), sizeof event);
@@ -500,10 +511,40 @@ TEST(HostWatch, InotifyEventsThatConcernTheDocument) {
       name.resize(length, '\0');
       buffer += name;
     }
-    const auto answer = host::readDocumentEvents(buffer, "widget-snapshot.json");
+    const auto answer = host::readDocumentEvents(
+        buffer, kWatch, c.inAncestor ? "group.tarnix.shared" : document, c.inAncestor);
     EXPECT_EQ(answer.changed, c.changed) << c.events.front().name << " " << c.events.front().mask;
-    EXPECT_EQ(answer.directoryLost, c.directoryLost) << c.events.front().mask;
+    EXPECT_EQ(answer.rewatch, c.rewatch) << c.events.front().name << " " << c.events.front().mask;
   }
+}
+
+// The container made after `watch` started (its parent watched meanwhile), then removed and
+// made again: each time, the widgets are drawn again, and a later write is still seen.
+TEST(HostWatch, FollowsTheContainerAsItAppearsAndGoesAway) {
+  ScratchContainers containers;
+  std::filesystem::remove_all(containers.container());
+  Process watch({"--containers", containers.root(), "watch", "--out", containers.root() + "/out"});
+  ASSERT_EQ(watch.readLines(3, std::chrono::seconds(20)).size(), 3u);
+  const auto redrawnAfter = [&](const char* step, const std::function<void()>& change) {
+    // The rounds of the step before have all come (a step may well cause two).
+    const std::size_t before = watch.readLines(1000, std::chrono::milliseconds(300)).size();
+    change();
+    const auto lines = watch.readLines(before + 3, std::chrono::seconds(10));
+    ASSERT_EQ(lines.size(), before + 3) << step;
+    EXPECT_NE(lines.back().find(": document changed"), std::string::npos) << step;
+  };
+  const auto makeContainer = [&] {
+    std::filesystem::create_directories(containers.container());
+    containers.useExample();
+  };
+  const auto writeDocument = [&] { containers.write(exampleText()); };
+  redrawnAfter("container made", makeContainer);
+  redrawnAfter("document written", writeDocument);
+  redrawnAfter("container removed", [&] { std::filesystem::remove_all(containers.container()); });
+  redrawnAfter("container made again", makeContainer);
+  redrawnAfter("document written again", writeDocument);
+  watch.signal(SIGTERM);
+  EXPECT_EQ(watch.finish(std::chrono::seconds(10)).status, 0);
 }
 
 TEST(HostWatch, EndsCleanlyOnTerminationSignals) {

@@ -10,9 +10,7 @@
 #include <ostream>
 
 #include "host/desktop/menu.hpp"
-#include "platform/foundation/file_manager.hpp"
 #include "platform/ui/view.hpp"
-#include "store/snapshot_loader.hpp"
 
 namespace host::desktop {
 
@@ -42,10 +40,10 @@ DesktopHost::DesktopHost(const Catalogue& catalogue, GdkDisplay* display, const 
       err_(err),
       clock_(settings_.timerRate),
       loop_(g_main_loop_new(nullptr, FALSE)) {
-  const auto document = tarnix::TarnixWidgetSnapshotLoader::documentURL(
-      platform::foundation::FileManager::defaultManager());
+  const auto& location = catalogue_.document().location;
+  const auto document = location ? location() : std::nullopt;
   if (document && document->path()) {
-    watch_ = std::make_unique<DocumentWatch>(*document->path(), [this] { documentChanged(); });
+    watch_ = std::make_unique<DocumentChanges>(*document->path(), [this] { documentChanged(); });
   }
   // The widgets of a monitor that goes away go to the primary one, at the same places.
   monitorRemoved_ = g_signal_connect_swapped(

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "host/catalogue.hpp"
-#include "host/desktop/document_watch.hpp"
+#include "host/desktop/document_changes.hpp"
 #include "host/desktop/events.hpp"
 #include "host/desktop/launcher.hpp"
 #include "host/desktop/placement.hpp"
@@ -78,7 +78,7 @@ class DesktopHost final : public WidgetWindow::Delegate {
   DesktopSettings settings_;
   std::ostream& err_;
   HostClock clock_;
-  std::unique_ptr<DocumentWatch> watch_;
+  std::unique_ptr<DocumentChanges> watch_;
   std::vector<std::unique_ptr<WidgetWindow>> windows_;
   GMainLoop* loop_ = nullptr;
   gulong monitorRemoved_ = 0;

@@ -1,0 +1,34 @@
+// The document watch in the main loop: its descriptor as a GLib source, and a burst of changes
+// taken as one reload at its start and one after its end.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "host/document_watch.hpp"
+
+namespace host::desktop {
+
+class DocumentChanges {
+ public:
+  /// `changed` runs at once on the first change, then at most once more per 50 ms while changes
+  /// keep coming.
+  DocumentChanges(const std::string& documentPath, std::function<void()> changed);
+  ~DocumentChanges();
+  DocumentChanges(const DocumentChanges&) = delete;
+  DocumentChanges& operator=(const DocumentChanges&) = delete;
+
+  static constexpr unsigned coalescingMilliseconds = 50;
+
+ private:
+  void noteChange();
+  void coalescingEnded();
+
+  DocumentWatch watch_;
+  std::function<void()> changed_;
+  unsigned source_ = 0;
+  unsigned coalescing_ = 0;
+  bool changedSince_ = false;
+};
+
+}  // namespace host::desktop

@@ -55,7 +55,7 @@ int runGallery(const Catalogue& catalogue, const GalleryOptions& options, std::o
 struct WatchOptions {
   std::string outDirectory = "out";
   std::optional<std::int64_t> maxReloads;
-  /// How fast the host's clock runs against the real one; above 1 only in tests, so a
+  /// How fast the host's waits run against the real clock; above 1 only in tests, so a
   /// timeline's reload date comes round in moments.
   double clockRate = 1;
 };

@@ -155,7 +155,7 @@ int run(const platform::widgetkit::HostBundle& bundle, const std::vector<std::st
       ->capture_default_str();
   std::string maxReloads;
   watchCommand->add_option("--max-reloads", maxReloads, "Stop after N reloads following the start");
-  // Only for tests: runs the host's clock faster, so a reload date comes round in moments.
+  // Only for tests: runs the host's waits faster, so a reload date comes round in moments.
   watchCommand->add_option("--clock-rate", watch.clockRate)
       ->group("")
       ->check(finiteRange(1.0, 1e7));

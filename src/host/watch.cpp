@@ -15,6 +15,7 @@
 
 #include "host/commands.hpp"
 #include "host/document_watch.hpp"
+#include "host/host_clock.hpp"
 #include "platform/ui/render.hpp"
 
 namespace host {
@@ -23,28 +24,6 @@ using platform::foundation::Date;
 using platform::widgetkit::WidgetConfiguration;
 
 namespace {
-
-/// The host's clock: the real one, or one running `rate` times as fast from the start.
-class HostClock {
- public:
-  explicit HostClock(double rate) : rate_(rate), start_(std::chrono::system_clock::now()) {}
-  Date now() const {
-    const auto real = std::chrono::system_clock::now();
-    const auto elapsed = std::chrono::duration<double>(real - start_).count();
-    return Date(std::chrono::time_point_cast<Date::TimePoint::duration>(start_))
-        .addingTimeInterval(elapsed * rate_);
-  }
-  /// Real milliseconds until the host's clock shows `date`.
-  int millisecondsUntil(const Date& date) const {
-    const double seconds = date.timeIntervalSince(now()) / rate_;
-    if (seconds <= 0) return 0;
-    return static_cast<int>(std::min(std::ceil(seconds * 1000.0), 60'000.0));
-  }
-
- private:
-  double rate_;
-  std::chrono::system_clock::time_point start_;
-};
 
 struct FileDescriptor {
   int fd = -1;
@@ -55,7 +34,9 @@ struct FileDescriptor {
 
 struct Watched {
   const WidgetConfiguration* widget;
-  std::optional<Date> reloadAt;
+  /// When the widget's provider is asked again: its timeline's reload date, or sooner when the
+  /// host's waits run fast.
+  std::optional<Date> dueAt;
 };
 
 class Watcher {
@@ -91,16 +72,20 @@ class Watcher {
     for (;;) {
       const Date now = clock_.now();
       for (auto& watched : widgets_) {
-        if (watched.reloadAt && *watched.reloadAt <= now) {
+        if (watched.dueAt && *watched.dueAt <= now) {
           reload(watched, "reload date");
           if (done()) return 0;
         }
       }
       int timeout = -1;
       for (const auto& watched : widgets_) {
-        if (!watched.reloadAt) continue;
-        const int until = clock_.millisecondsUntil(*watched.reloadAt);
-        timeout = timeout < 0 ? until : std::min(timeout, until);
+        if (!watched.dueAt) continue;
+        // At most a minute at a time: a clock set forward, or a machine waking from sleep, is
+        // noticed within it.
+        const double until = std::clamp(
+            std::ceil(watched.dueAt->timeIntervalSince(clock_.now()) * 1000.0), 0.0, 60'000.0);
+        timeout =
+            timeout < 0 ? static_cast<int>(until) : std::min(timeout, static_cast<int>(until));
       }
       pollfd fds[2] = {{signalFd.fd, POLLIN, 0}, {watch.fd(), POLLIN, 0}};
       const int ready = ::poll(fds, 2, timeout);
@@ -141,15 +126,18 @@ class Watcher {
       writeFile(options_.outDirectory + "/" + imageFileName(widget, family, "png"),
                 platform::ui::renderPNG(layout, drawing));
     }
-    watched.reloadAt = timeline.policy.reloadDate();
-    if (!watched.reloadAt && timeline.policy.isAtEnd()) {
+    std::optional<Date> reloadAt = timeline.policy.reloadDate();
+    if (!reloadAt && timeline.policy.isAtEnd()) {
       // Asked again once the last entry is shown, but never in a tight loop over entries that
       // are already past.
-      watched.reloadAt = std::max(timeline.entries.back().date, now.addingTimeInterval(300));
+      reloadAt = std::max(timeline.entries.back().date, now.addingTimeInterval(300));
+    }
+    watched.dueAt.reset();
+    if (reloadAt) {
+      watched.dueAt = now.addingTimeInterval(clock_.millisecondsUntil(*reloadAt) / 1000.0);
     }
     out_ << widget.kind() << ": " << reason << ", next reload "
-         << (watched.reloadAt ? platform::foundation::formatRFC3339(*watched.reloadAt, 3)
-                              : std::string("never"))
+         << (reloadAt ? platform::foundation::formatRFC3339(*reloadAt, 3) : std::string("never"))
          << std::endl;
     if (reason != "start") ++reloads_;
   }

@@ -457,12 +457,16 @@ TEST(HostWatch, RendersAtStartAndReloadsWhenTheDocumentChanges) {
 TEST(HostWatch, ReloadsWhenTheReloadDatePasses) {
   ScratchContainers containers;
   containers.useExample();
-  // The host's clock runs 3000 times as fast: the 15-minute reload date comes in 0.3 s.
+  // The host's waits run 3000 times as fast: the 15-minute reload date comes in 0.3 s, and the
+  // next one, again 15 minutes after the real time of that reload, 0.3 s later. Three rounds
+  // of the three widgets cannot come sooner than that, however fast the machine.
+  const auto started = std::chrono::steady_clock::now();
   Process watch({"--containers", containers.root(), "watch", "--out", containers.root() + "/out",
-                 "--max-reloads", "3", "--clock-rate", "3000"});
-  const auto lines = watch.readLines(6, std::chrono::seconds(20));
-  ASSERT_EQ(lines.size(), 6u);
-  for (std::size_t i = 3; i < 6; ++i) {
+                 "--max-reloads", "9", "--clock-rate", "3000"});
+  const auto lines = watch.readLines(12, std::chrono::seconds(20));
+  ASSERT_EQ(lines.size(), 12u);
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(850));
+  for (std::size_t i = 3; i < 12; ++i) {
     EXPECT_NE(lines[i].find(": reload date, next reload"), std::string::npos) << lines[i];
   }
   EXPECT_EQ(watch.finish(std::chrono::seconds(10)).status, 0);

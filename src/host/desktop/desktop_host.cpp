@@ -4,9 +4,7 @@
 #include <glib-unix.h>
 
 #include <algorithm>
-#include <cmath>
 #include <csignal>
-#include <limits>
 #include <ostream>
 
 #include "host/desktop/menu.hpp"
@@ -16,17 +14,6 @@ namespace host::desktop {
 
 using platform::foundation::Date;
 using platform::widgetkit::sizeOf;
-
-Date HostClock::now() const {
-  return Date(
-      std::chrono::time_point_cast<Date::TimePoint::duration>(std::chrono::system_clock::now()));
-}
-
-unsigned HostClock::millisecondsUntil(const Date& date) const {
-  const double seconds = std::max(date.timeIntervalSince(now()), 1.0) / rate_;
-  return static_cast<unsigned>(
-      std::min(std::ceil(seconds * 1000.0), double(std::numeric_limits<int>::max())));
-}
 
 DesktopHost::DesktopHost(const Catalogue& catalogue, GdkDisplay* display, const Surface& surface,
                          const EventLog& events, const Launcher& launcher, DesktopSettings settings,

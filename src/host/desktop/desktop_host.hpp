@@ -18,22 +18,9 @@
 #include "host/desktop/placement.hpp"
 #include "host/desktop/surface.hpp"
 #include "host/desktop/widget_window.hpp"
+#include "host/host_clock.hpp"
 
 namespace host::desktop {
-
-/// The host's clock and its timers: the real clock, with timers that run `rate` times as fast
-/// (above 1 only in tests, so that a reload date 15 minutes away comes round in moments).
-class HostClock {
- public:
-  explicit HostClock(double rate) : rate_(rate) {}
-  platform::foundation::Date now() const;
-  /// Milliseconds the host waits for `date`: at least a second's worth, so that a provider
-  /// answering dates that are already past is not asked again in a tight loop.
-  unsigned millisecondsUntil(const platform::foundation::Date& date) const;
-
- private:
-  double rate_;
-};
 
 struct DesktopSettings {
   std::string path;      ///< the settings file the user's changes are saved to

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -56,6 +57,14 @@ const HostEntry& currentEntry(const HostTimeline& timeline, const platform::foun
     if (entry.date <= now) current = &entry;
   }
   return *current;
+}
+
+std::optional<platform::foundation::Date> nextReloadDate(const HostTimeline& timeline,
+                                                         const platform::foundation::Date& now) {
+  if (timeline.policy.isAtEnd()) {
+    return std::max(timeline.entries.back().date, now.addingTimeInterval(300));
+  }
+  return timeline.policy.reloadDate();
 }
 
 platform::ui::WidgetLayout layOut(const HostEntry& entry, WidgetFamily family,

@@ -46,6 +46,12 @@ platform::widgetkit::HostTimeline requestTimeline(
 const platform::widgetkit::HostEntry& currentEntry(
     const platform::widgetkit::HostTimeline& timeline, const platform::foundation::Date& now);
 
+/// When the host asks the provider again: the timeline's reload date; for a timeline that ends,
+/// once its last entry is shown, but never sooner than five minutes from `now`, so that entries
+/// already past are not asked for in a tight loop; never, for one that says never.
+std::optional<platform::foundation::Date> nextReloadDate(
+    const platform::widgetkit::HostTimeline& timeline, const platform::foundation::Date& now);
+
 /// Lays out an entry's content in a family at its size. A host keeps one measurer and hands it
 /// to drawing too, so that what layout shaped is drawn without shaping it again; without one, a
 /// measurer is made for this one layout.

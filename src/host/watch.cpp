@@ -126,12 +126,7 @@ class Watcher {
       writeFile(options_.outDirectory + "/" + imageFileName(widget, family, "png"),
                 platform::ui::renderPNG(layout, drawing));
     }
-    std::optional<Date> reloadAt = timeline.policy.reloadDate();
-    if (!reloadAt && timeline.policy.isAtEnd()) {
-      // Asked again once the last entry is shown, but never in a tight loop over entries that
-      // are already past.
-      reloadAt = std::max(timeline.entries.back().date, now.addingTimeInterval(300));
-    }
+    const std::optional<Date> reloadAt = nextReloadDate(timeline, now);
     watched.dueAt.reset();
     if (reloadAt) {
       watched.dueAt = now.addingTimeInterval(clock_.millisecondsUntil(*reloadAt) / 1000.0);

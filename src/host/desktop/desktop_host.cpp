@@ -120,12 +120,7 @@ void DesktopHost::schedule(WidgetWindow& window,
   if (window.reloadTimer != 0) g_source_remove(window.reloadTimer);
   window.reloadTimer = 0;
   const Date now = clock_.now();
-  std::optional<Date> next = timeline.policy.reloadDate();
-  if (timeline.policy.isAtEnd()) {
-    // Asked again once the last entry is shown, but never in a tight loop over entries that
-    // are already past.
-    next = std::max(timeline.entries.back().date, now.addingTimeInterval(300));
-  }
+  std::optional<Date> next = nextReloadDate(timeline, now);
   for (const auto& entry : timeline.entries) {
     if (entry.date > now && (!next || entry.date < *next)) next = entry.date;
   }

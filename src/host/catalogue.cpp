@@ -7,10 +7,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+
+#include "platform/foundation/clock.hpp"
 
 namespace host {
 
@@ -81,9 +82,8 @@ platform::ui::WidgetLayout layOutCurrent(const WidgetConfiguration& widget, Widg
                                          platform::ui::ColorScheme scheme,
                                          const platform::ui::TextMeasurer& measurer) {
   const auto timeline = requestTimeline(widget, family);
-  return layOut(
-      currentEntry(timeline, platform::foundation::Date(std::chrono::system_clock::now())), family,
-      scheme, measurer);
+  return layOut(currentEntry(timeline, platform::foundation::Clock::system().now()), family, scheme,
+                measurer);
 }
 
 std::string imageFileName(const WidgetConfiguration& widget, WidgetFamily family,

@@ -1,8 +1,9 @@
 // The hosts' clock.
 #include "host/host_clock.hpp"
 
+#include "platform/foundation/clock.hpp"
+
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <limits>
 
@@ -11,8 +12,7 @@ namespace host {
 using platform::foundation::Date;
 
 Date HostClock::now() const {
-  return Date(
-      std::chrono::time_point_cast<Date::TimePoint::duration>(std::chrono::system_clock::now()));
+  return platform::foundation::Clock::system().now();
 }
 
 unsigned HostClock::millisecondsUntil(const Date& date) const {

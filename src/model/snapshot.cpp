@@ -2,12 +2,12 @@
 #include "model/snapshot.hpp"
 
 #include <array>
-#include <chrono>
 #include <cstring>
 #include <memory>
 #include <utility>
 
 #include "model/snapshot_schema.hpp"
+#include "platform/foundation/clock.hpp"
 
 namespace tarnix {
 
@@ -143,11 +143,8 @@ const TarnixWidgetSnapshot& TarnixWidgetSnapshot::empty() {
   // A function-local static is initialised exactly once even when threads meet here, and the
   // instant of that first call is the one every later caller sees.
   static const TarnixWidgetSnapshot snapshot(
-      1,
-      Date(
-          std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now())),
-      {}, TarnixWidgetTodayStats(0, 0, 0, 0, 0), {}, std::nullopt,
-      TarnixWidgetPrivacySettings(true, false, false, false));
+      1, platform::foundation::Clock::system().now(), {}, TarnixWidgetTodayStats(0, 0, 0, 0, 0), {},
+      std::nullopt, TarnixWidgetPrivacySettings(true, false, false, false));
   return snapshot;
 }
 

@@ -1,9 +1,9 @@
 // The `--events` lines.
 #include "host/desktop/events.hpp"
 
-#include <chrono>
 #include <cstdio>
 
+#include "platform/foundation/clock.hpp"
 #include "platform/foundation/date.hpp"
 #include "platform/foundation/json_text.hpp"
 
@@ -55,9 +55,7 @@ void EventLog::ready() const {
 void EventLog::drawn(std::string_view kind, platform::widgetkit::WidgetFamily family,
                      DrawReason reason) const {
   if (!enabled_) return;
-  const platform::foundation::Date now(
-      std::chrono::time_point_cast<platform::foundation::Date::TimePoint::duration>(
-          std::chrono::system_clock::now()));
+  const platform::foundation::Date now = platform::foundation::Clock::system().now();
   write("{\"event\":\"drawn\"" + widgetFields(kind, family) +
         ",\"reason\":" + jsonString(reasonName(reason)) +
         ",\"at\":" + jsonString(platform::foundation::formatRFC3339(now, 3)) + "}");

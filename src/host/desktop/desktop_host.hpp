@@ -47,13 +47,14 @@ class DesktopHost final : public WidgetWindow::Delegate {
   void reload(WidgetWindow& window, DrawReason reason);
   void schedule(WidgetWindow& window, const platform::widgetkit::HostTimeline& timeline);
   void documentChanged();
+  void returnFreedMemory();
   void save();
   GdkMonitor* monitorFor(const std::optional<std::string>& name);
 
   void tapped(WidgetWindow& window, const std::string& url) override;
   void moved(WidgetWindow& window) override;
   void menuRequested(WidgetWindow& window, const GdkEvent* event) override;
-  void drawn(WidgetWindow& window, DrawReason reason) override;
+  void painted(WidgetWindow& window) override;
   const platform::ui::SystemTextMeasurer& measurer() const override { return measurer_; }
 
   const Catalogue& catalogue_;

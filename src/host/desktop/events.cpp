@@ -1,6 +1,7 @@
 // The `--events` lines.
 #include "host/desktop/events.hpp"
 
+#include <cmath>
 #include <cstdio>
 
 #include "platform/foundation/clock.hpp"
@@ -14,6 +15,8 @@ using platform::foundation::jsonString;
 namespace {
 
 std::string number(double value) {
+  // JSON has no NaN or infinity; a frame never holds one, and a line stays JSON regardless.
+  if (!std::isfinite(value)) return "null";
   char text[32];
   std::snprintf(text, sizeof text, "%.10g", value);
   return text;

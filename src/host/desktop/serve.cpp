@@ -38,6 +38,9 @@ std::vector<Placement> chosenPlacements(const Options& options, const Catalogue&
   if (loaded.error) {
     err << "tarnix-widgets: ignoring the saved placements: " << *loaded.error << std::endl;
   }
+  for (const auto& dropped : loaded.dropped) {
+    err << "tarnix-widgets: ignoring a saved placement: " << dropped << std::endl;
+  }
   if (!loaded.placements.empty()) return std::move(loaded.placements);
   return defaultPlacements(catalogue);
 }

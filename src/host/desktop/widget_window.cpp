@@ -131,12 +131,18 @@ WidgetWindow::~WidgetWindow() {
   if (monitor_ != nullptr) g_object_unref(monitor_);
 }
 
-void WidgetWindow::moveToMonitor(GdkMonitor* monitor) {
-  if (monitor == monitor_) return;
-  if (monitor != nullptr) g_object_ref(monitor);
-  if (monitor_ != nullptr) g_object_unref(monitor_);
-  monitor_ = monitor;
-  if (monitor_ != nullptr) surface_.place(window_, monitor_, *placement_.origin);
+void WidgetWindow::moveTo(GdkMonitor* monitor, Point origin,
+                          std::optional<std::string> savedMonitor) {
+  placement_.monitor = std::move(savedMonitor);
+  const bool same =
+      monitor == monitor_ && origin.x == placement_.origin->x && origin.y == placement_.origin->y;
+  placement_.origin = origin;
+  if (monitor != monitor_) {
+    if (monitor != nullptr) g_object_ref(monitor);
+    if (monitor_ != nullptr) g_object_unref(monitor_);
+    monitor_ = monitor;
+  }
+  if (!same && monitor_ != nullptr) surface_.place(window_, monitor_, origin);
 }
 
 platform::ui::Rect WidgetWindow::frame() const {

@@ -57,8 +57,9 @@ class WidgetWindow {
   /// Shows the entry in the window's family, repainting only when its layout draws something
   /// else than the one shown.
   void showEntry(const platform::widgetkit::HostEntry& entry, DrawReason reason);
-  /// Moves the window to another monitor (its own went away), at the same place on it.
-  void moveToMonitor(GdkMonitor* monitor);
+  /// Puts the window at `origin` on `monitor`; the placement saves `savedMonitor`.
+  void moveTo(GdkMonitor* monitor, platform::ui::Point origin,
+              std::optional<std::string> savedMonitor);
   GdkMonitor* monitor() const { return monitor_; }
   /// Draws the widget in another family: a new size, a new layout of `entry`.
   void changeFamily(platform::widgetkit::WidgetFamily family,

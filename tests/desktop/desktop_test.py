@@ -3,6 +3,7 @@
 stand-in Tarnix application, the refresh, its settings file and its command line."""
 
 import datetime
+import fcntl
 import json
 import os
 import shutil
@@ -345,6 +346,66 @@ class Refresh(DesktopCase):
         event = host.wait_for(lambda e: e["event"] == "drawn", 5, start)
         self.assertIsNotNone(event)
         self.assertEqual(event["reason"], "reload")
+
+
+class Events(DesktopCase):
+    """A reader of --events that stalls or goes away: the host goes on drawing either way."""
+
+    def changes(self, counters):
+        for counter in counters:
+            self.scratch.replace_document(document_with_counter(counter))
+            time.sleep(0.06)
+
+    def shows_counter(self, counter):
+        """Whether the small today widget at 400,16 shows `counter`, as `render` draws it."""
+        with tempfile.TemporaryDirectory() as out:
+            shot = os.path.join(out, "screen.png")
+            deadline = time.monotonic() + 5
+            while True:
+                screenshot(self.x.display, shot)
+                rendered = tarnix(self.scratch, "render", "--kind", "TarnixTodayStatsWidget",
+                                  "--family", "small", "--scale", "1", "--out", out).stdout.strip()
+                far, _ = difference(rgb(shot, crop=[400, 16, 170, 170]),
+                                    rgb(rendered, flatten=True))
+                if far < 0.005 or time.monotonic() > deadline:
+                    return far < 0.005
+                time.sleep(0.2)
+
+    def test_a_stalled_reader_loses_the_oldest_lines_and_never_holds_the_host(self):
+        host = self.start(THREE + ["--events-capacity", "256"])
+        # The smallest pipe the kernel gives, so that a few dozen lines fill it (a line a change:
+        # only the today widget draws anything else).
+        fcntl.fcntl(host.process.stdout.fileno(), 1031, 4096)  # F_SETPIPE_SZ
+        self.changes(range(300, 345))
+        self.scratch.rewrite_document(document_with_counter(330))
+        self.assertTrue(self.shows_counter(330), "the host stopped drawing")
+        # Read again: every line whole, a count of those dropped, the newest kept.
+        while True:
+            before = (len(host.events), len(host._buffer))
+            if not host.pump(1.0) or (len(host.events), len(host._buffer)) == before:
+                break
+        dropped = [e for e in host.events if e["event"] == "dropped"]
+        self.assertEqual(len(dropped), 1, host.events)
+        self.assertGreater(dropped[0]["count"], 5)
+        after = host.events[host.events.index(dropped[0]) + 1:]
+        self.assertTrue(after and all(e["event"] == "drawn" for e in after), after)
+
+        # Stalled again, the host still ends at once on SIGTERM.
+        self.changes(range(400, 445))
+        began = time.monotonic()
+        host.process.send_signal(signal.SIGTERM)
+        host.process.wait(10)
+        self.assertLess(time.monotonic() - began, 1.0)
+        self.assertEqual(host.process.returncode, 0)
+
+    def test_a_reader_gone_ends_the_events_not_the_host(self):
+        host = self.start(THREE)
+        host.process.stdout.close()
+        self.changes(range(500, 505))
+        self.assertTrue(self.shows_counter(504), "the host stopped drawing")
+        self.assertIsNone(host.process.poll())
+        status, err = host.stop()
+        self.assertEqual((status, err), (0, ""))
 
 
 class Settings(DesktopCase):

@@ -260,10 +260,12 @@ gboolean WidgetWindow::motion(const GdkEventMotion& event) {
     return TRUE;
   }
   press_->dragging = true;
-  // On the screen, the offset runs from the press; in the surface, which moves along with the
-  // pointer, from where the surface is now.
-  const Point from = screen ? press_->origin : *placement_.origin;
-  placement_.origin = Point{std::round(from.x + moved.x), std::round(from.y + moved.y)};
+  // The widget goes as far as the pointer went since the press, never that added up per
+  // motion. A layer surface's events stay in the surface's coordinates as it was at the press
+  // for as long as the button is held (the compositor's implicit grab), so there too the
+  // offset from the press is the pointer's way on the screen.
+  placement_.origin =
+      Point{std::round(press_->origin.x + moved.x), std::round(press_->origin.y + moved.y)};
   surface_.place(window_, monitor_, *placement_.origin);
   return TRUE;
 }

@@ -76,6 +76,8 @@ class WidgetWindow {
   unsigned reloadTimer = 0;
 
  private:
+  void place();
+  void tellScreenCorner();
   void layOut(const platform::widgetkit::HostEntry& entry);
   void askToDraw(DrawReason reason);
   void applySize();

@@ -2,6 +2,7 @@
 """The desktop host on a real X server (Xvfb): its windows against `render`, taps through a
 stand-in Tarnix application, the refresh, its settings file and its command line."""
 
+import datetime
 import json
 import os
 import shutil
@@ -192,24 +193,51 @@ class TapsWithoutTheApplication(TapCase):
         self.assertEqual(err.count("not opening"), 1, err)
 
 
+def seconds(at):
+    """An event's `at` stamp in seconds since the epoch."""
+    moment = datetime.datetime.strptime(at, "%Y-%m-%dT%H:%M:%S.%fZ")
+    return (moment - datetime.datetime(1970, 1, 1)).total_seconds()
+
+
 def document_with_counter(value):
+    return document_with_agent_title(None, value)
+
+
+def document_with_agent_title(title, counter):
     with open(os.environ["TARNIX_SOURCE_DIR"] +
               "/examples/group-containers/group.tarnix.shared/widget-snapshot.json") as f:
         document = json.load(f)
-    document["todayStats"]["agentTasksCreated"] = value
+    document["todayStats"]["agentTasksCreated"] = counter
+    if title is not None:
+        document["activeAgents"][0]["title"] = title
     return json.dumps(document)
 
 
 class Refresh(DesktopCase):
-    def test_replaced_and_rewritten_documents_repaint_unchanged_ones_do_not(self):
+    def test_a_change_repaints_the_widgets_it_changes_and_no_other(self):
         host = self.start()
-        for number, write in enumerate([self.scratch.replace_document,
-                                        self.scratch.rewrite_document]):
+        # A counter is drawn by the today widget alone; an agent's title by the agents widget
+        # alone; a rejected document gives all three the empty state at once.
+        changes = [(self.scratch.replace_document, document_with_counter(100),
+                    ["TarnixTodayStatsWidget"]),
+                   (self.scratch.rewrite_document, document_with_counter(101),
+                    ["TarnixTodayStatsWidget"]),
+                   (self.scratch.replace_document, document_with_agent_title("Renamed", 101),
+                    ["TarnixActiveAgentsWidget"]),
+                   (self.scratch.replace_document, "{}", sorted(KINDS))]
+        for write, text, kinds in changes:
             start = len(host.events)
-            write(document_with_counter(100 + number))
-            drawn = host.drawn_count(start, 3)
-            self.assertEqual(sorted(e["kind"] for e in drawn), sorted(KINDS), write.__name__)
+            write(text)
+            drawn = host.drawn_count(start, len(kinds), settle=0.5)
+            self.assertEqual(sorted(e["kind"] for e in drawn), kinds, (write.__name__, drawn))
             self.assertTrue(all(e["reason"] == "document" for e in drawn), drawn)
+        # The windows one change repaints are reported together, once all of them are painted,
+        # not each after a round trip of its own.
+        ats = [seconds(e["at"]) for e in drawn]
+        self.assertLess(max(ats) - min(ats), 0.005, drawn)
+        start = len(host.events)
+        self.scratch.replace_document(document_with_counter(101))
+        self.assertEqual(len(host.drawn_count(start, 3)), 3)
         # The new counter is on the screen.
         counter = tarnix(self.scratch, "layout", "--kind", "TarnixTodayStatsWidget", "--family",
                          "small").stdout
@@ -277,7 +305,7 @@ class Refresh(DesktopCase):
         start = len(host.events)
         temporary = elsewhere + ".tmp"
         with open(temporary, "w") as out:
-            out.write(document_with_counter(55))
+            out.write(document_with_agent_title("Renamed", 55))
         os.rename(temporary, elsewhere)
         event = host.wait_for(lambda e: e["event"] == "drawn", 5, start)
         self.assertIsNotNone(event)

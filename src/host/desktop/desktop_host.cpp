@@ -2,6 +2,7 @@
 #include "host/desktop/desktop_host.hpp"
 
 #include <glib-unix.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <csignal>
@@ -224,6 +225,7 @@ void DesktopHost::schedule(WidgetWindow& window,
         auto* due = static_cast<Due*>(data);
         due->window->reloadTimer = 0;
         due->host->reload(*due->window, DrawReason::reload);
+        due->host->returnFreedMemory();
         return G_SOURCE_REMOVE;
       },
       new Due{this, &window}, [](gpointer data) { delete static_cast<Due*>(data); });
@@ -231,6 +233,15 @@ void DesktopHost::schedule(WidgetWindow& window,
 
 void DesktopHost::documentChanged() {
   for (auto& window : windows_) reload(*window, DrawReason::document);
+  returnFreedMemory();
+}
+
+// A round that replaced a large document freed its texts and their copies, but the allocator
+// keeps freed pages for the next allocation, and a host that runs for weeks would hold the
+// largest document's memory for good. Only worth a walk of the heap once much is free.
+void DesktopHost::returnFreedMemory() {
+  constexpr std::size_t much = 4 << 20;
+  if (mallinfo2().fordblks > much) malloc_trim(0);
 }
 
 void DesktopHost::save() {
@@ -259,8 +270,20 @@ void DesktopHost::moved(WidgetWindow& window) {
   save();
 }
 
-void DesktopHost::drawn(WidgetWindow& window, DrawReason reason) {
-  events_.drawn(window.shown().kind, window.shown().family, reason);
+// The windows one change repaints paint in the same turn of the main loop, each on its own
+// frame clock. Once the last of them has painted, one round trip makes sure the display has
+// all their pixels; then each repainted window is reported, and only those.
+void DesktopHost::painted(WidgetWindow&) {
+  if (std::any_of(windows_.begin(), windows_.end(),
+                  [](const auto& w) { return w->awaitsPaint(); })) {
+    return;
+  }
+  gdk_display_sync(display_);
+  for (auto& window : windows_) {
+    if (const auto reason = window->takePainted()) {
+      events_.drawn(window->shown().kind, window->shown().family, *reason);
+    }
+  }
   if (ready_) return;
   if (std::all_of(windows_.begin(), windows_.end(),
                   [](const auto& w) { return w->hasBeenDrawn(); })) {

@@ -47,6 +47,7 @@ class DesktopHost final : public WidgetWindow::Delegate {
   void reload(WidgetWindow& window, DrawReason reason);
   void schedule(WidgetWindow& window, const platform::widgetkit::HostTimeline& timeline);
   void documentChanged();
+  void returnFreedMemory();
   void save();
   /// The monitors there are, but `gone`; none with an empty area.
   std::vector<GdkMonitor*> monitors(GdkMonitor* gone = nullptr) const;
@@ -72,7 +73,7 @@ class DesktopHost final : public WidgetWindow::Delegate {
   void tapped(WidgetWindow& window, const std::string& url) override;
   void moved(WidgetWindow& window) override;
   void menuRequested(WidgetWindow& window, const GdkEvent* event) override;
-  void drawn(WidgetWindow& window, DrawReason reason) override;
+  void painted(WidgetWindow& window) override;
   const platform::ui::SystemTextMeasurer& measurer() const override { return measurer_; }
 
   const Catalogue& catalogue_;

@@ -53,6 +53,23 @@ std::string headlessCommand() {
   return (exe.parent_path() / "tarnix-widgets").string();
 }
 
+// Opens the display for GTK. The host draws with cairo alone, but GTK would load the system's
+// GL to choose visuals (megabytes, and time at start); GDK reads GDK_GL as it opens the display,
+// and the applications the host launches get the caller's own value back.
+bool openDisplayWithoutGL() {
+  const char* given = std::getenv("GDK_GL");
+  const std::optional<std::string> caller =
+      given ? std::optional<std::string>(given) : std::nullopt;
+  setenv("GDK_GL", "disable", 1);
+  const bool opened = gtk_init_check(nullptr, nullptr);
+  if (caller) {
+    setenv("GDK_GL", caller->c_str(), 1);
+  } else {
+    unsetenv("GDK_GL");
+  }
+  return opened;
+}
+
 }  // namespace
 
 int run(const platform::widgetkit::HostBundle& bundle, const std::vector<std::string>& arguments,
@@ -111,7 +128,7 @@ int run(const platform::widgetkit::HostBundle& bundle, const std::vector<std::st
 
     // The host keeps its own locale settings: numbers and JSON stay the same in every locale.
     gtk_disable_setlocale();
-    if (!gtk_init_check(nullptr, nullptr)) {
+    if (!openDisplayWithoutGL()) {
       err << "tarnix-widgets: cannot open a display (is DISPLAY or WAYLAND_DISPLAY set?)\n";
       return 2;
     }

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "host/catalogue.hpp"
+#include "host/desktop/accessible_tree.hpp"
 #include "platform/ui/render.hpp"
 
 namespace host::desktop {
@@ -46,7 +47,7 @@ cairo_region_t* roundedRegion(platform::ui::Size size) {
 std::string ShownWidget::title() const {
   for (const auto& node : layout.nodes) {
     if (node.type == platform::ui::DrawnNode::Type::text && !node.text->empty()) {
-      return std::string(*node.text);
+      return readableText(*node.text);
     }
   }
   return {};
@@ -168,8 +169,7 @@ platform::ui::Rect WidgetWindow::frame() const {
 }
 
 void WidgetWindow::showEntry(const platform::widgetkit::HostEntry& entry, DrawReason reason) {
-  if (shown_.archive == entry.archive) return;
-  layOut(entry);
+  if (!layOut(entry)) return;
   askToDraw(reason);
   gtk_widget_show_all(GTK_WIDGET(window_));
 }
@@ -185,11 +185,16 @@ void WidgetWindow::changeFamily(platform::widgetkit::WidgetFamily family,
   askToDraw(DrawReason::size);
 }
 
-void WidgetWindow::layOut(const platform::widgetkit::HostEntry& entry) {
-  shown_.layout =
+bool WidgetWindow::layOut(const platform::widgetkit::HostEntry& entry) {
+  auto layout =
       host::layOut(entry, shown_.family, platform::ui::ColorScheme::dark, delegate_.measurer());
-  shown_.archive = entry.archive;
+  // What the layout draws decides, not the entry: a change elsewhere in the document leaves
+  // this widget's pixels, texts and links as they are, and its window is not repainted.
+  if (shown_.laidOut && layout == shown_.layout) return false;
+  shown_.layout = std::move(layout);
+  shown_.laidOut = true;
   access_->update(shown_.layout, shown_.title());
+  return true;
 }
 
 void WidgetWindow::askToDraw(DrawReason reason) {
@@ -219,7 +224,7 @@ gboolean WidgetWindow::draw(cairo_t* cr) {
   cairo_set_source_rgba(cr, 0, 0, 0, 0);
   cairo_paint(cr);
   cairo_restore(cr);
-  if (shown_.archive) {
+  if (shown_.laidOut) {
     // In device pixels, as `render` draws at the same scale, so the pixels are the same.
     cairo_save(cr);
     cairo_scale(cr, 1.0 / scale, 1.0 / scale);
@@ -238,15 +243,23 @@ gboolean WidgetWindow::draw(cairo_t* cr) {
   return TRUE;
 }
 
-// The frame's paint is done; once the display has taken its pixels (one round trip), the
-// repaint is reported, so that whoever reads the event finds the new pixels on the screen.
+// The frame's paint is done; the host reports it with the other windows' repaints once the
+// display has taken all their pixels.
 void WidgetWindow::afterPaint() {
-  if (!painted_) return;
-  const auto reason = *painted_;
+  if (painted_) delegate_.painted(*this);
+}
+
+bool WidgetWindow::awaitsPaint() const {
+  if (!toDraw_ || !gtk_widget_get_mapped(area_)) return false;
+  GdkWindow* window = gtk_widget_get_window(area_);
+  return window != nullptr && gdk_window_is_viewable(window);
+}
+
+std::optional<DrawReason> WidgetWindow::takePainted() {
+  auto reason = painted_;
   painted_.reset();
-  gdk_display_sync(gtk_widget_get_display(area_));
-  drawnOnce_ = true;
-  delegate_.drawn(*this, reason);
+  if (reason) drawnOnce_ = true;
+  return reason;
 }
 
 gboolean WidgetWindow::press(const GdkEventButton& event) {

@@ -165,6 +165,41 @@ class Taps(TapCase):
         self.assertEqual(self.recorded(1), [https["url"]])
 
 
+class Links(TapCase):
+    """Rows whose links are relative references, which the document format allows."""
+
+    LINKS = ["--version", "relative/path", "file:///etc/passwd", "tarnix://agents"]
+
+    def make_scratch(self):
+        scratch = Scratch()
+        with open(scratch.document) as f:
+            document = json.load(f)
+        items = document["needsAttention"][:len(self.LINKS)]
+        for item, link in zip(items, self.LINKS):
+            item["deepLink"] = link
+        document["needsAttention"] = items
+        scratch.replace_document(json.dumps(document))
+        return scratch
+
+    def test_only_absolute_urls_reach_the_application_exactly_as_written(self):
+        host = self.start()
+        kind = "TarnixNeedsAttentionWidget"
+        layout = json.loads(tarnix(self.scratch, "layout", "--kind", kind, "--family",
+                                   "large").stdout)
+        frames = {n["url"]: n["frame"] for n in layout["nodes"] if n["type"] == "link"}
+        self.assertEqual(sorted(frames), sorted(self.LINKS))
+        for url, answer in [("--version", "refused"), ("relative/path", "refused"),
+                            ("file:///etc/passwd", "opened"), ("tarnix://agents", "opened")]:
+            x, y, w, h = frames[url]
+            _, event = self.tap(host, kind, (x + w / 2, y + h / 2))
+            if answer == "refused":
+                self.assertEqual(event, {"event": "refused", "url": url,
+                                         "reason": "not an absolute URL"})
+            else:
+                self.assertEqual(event, {"event": "opened", "url": url, "via": "application"})
+        self.assertEqual(self.recorded(2), ["file:///etc/passwd", "tarnix://agents"])
+
+
 class TapsWithoutTheApplication(TapCase):
     def make_scratch(self):
         return Scratch(application=False, scheme_handler=True)
@@ -331,6 +366,16 @@ class Settings(DesktopCase):
             with open(self.settings()) as f:
                 self.assertEqual(f.read(), text)
 
+    def test_a_settings_file_that_is_not_a_regular_file_is_not_waited_for(self):
+        os.makedirs(os.path.dirname(self.settings()))
+        os.mkfifo(self.settings())
+        host = self.start([])
+        self.assertEqual(len(host.frames()), 3)
+        status, err = host.stop()
+        self.assertEqual(status, 0)
+        self.assertEqual(err, "tarnix-widgets: ignoring the saved placements: "
+                              f"{self.settings()}: not a regular file\n")
+
     def test_a_dragged_widget_is_saved_and_placed_there_next_time(self):
         host = self.start(["--place", "TarnixTodayStatsWidget:small@100,100"])
         env = dict(os.environ, DISPLAY=self.x.display)
@@ -459,6 +504,21 @@ class CommandLine(DesktopCase):
         off = subprocess.run([executable(), "desktop", "--autostart", "off"], env=env,
                              timeout=30)
         self.assertEqual(off.returncode, 0)
+        self.assertFalse(os.path.exists(entry))
+
+        # A relative root is stored absolute; one the entry cannot hold is a usage error.
+        relative = subprocess.run([executable(), "--containers", "rel", "desktop", "--autostart",
+                                   "on"], env=env, cwd=self.scratch.root, capture_output=True,
+                                  text=True, timeout=30)
+        self.assertEqual(relative.returncode, 0, relative.stderr)
+        with open(entry) as f:
+            self.assertIn(f'--containers "{self.scratch.root}/rel" desktop\n', f.read())
+        os.remove(entry)
+        broken = subprocess.run([executable(), "--containers", "new\nline", "desktop",
+                                 "--autostart", "on"], env=env, capture_output=True, text=True,
+                                timeout=30)
+        self.assertEqual(broken.returncode, 2)
+        self.assertEqual(broken.stderr.count("\n"), 1, broken.stderr)
         self.assertFalse(os.path.exists(entry))
 
 

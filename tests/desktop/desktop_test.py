@@ -645,6 +645,50 @@ class LayerShell(unittest.TestCase):
         self.assertIsNotNone(self.host.wait_ready(), self.host.events)
         self.assertEqual(self.host.frames(), {"TarnixTodayStatsWidget": [1320, 30, 170, 170]})
 
+    def saved(self):
+        with open(os.path.join(self.scratch.config, "tarnix-widgets", "desktop.ini")) as f:
+            return f.read()
+
+    def test_a_drag_follows_the_pointer_and_onto_the_second_output(self):
+        self.sway.command("create_output")  # HEADLESS-2, right of the first
+        time.sleep(0.5)
+        self.host = Host(self.scratch, None, ["--place", "TarnixTodayStatsWidget:small@40,30"],
+                         env=self.sway.environment(self.scratch))
+        self.assertIsNotNone(self.host.wait_ready(), self.host.events)
+        # 50 px in 5 motions, from a point inside the widget.
+        start = len(self.host.events)
+        self.sway.pointer("drag", 100, 100, 150, 120, 5)
+        moved = self.host.wait_for(lambda e: e["event"] == "placed", start=start)
+        self.assertEqual(moved and moved["frame"], [90, 50, 170, 170], self.host.events)
+        self.assertIn("Position=90;50;", self.saved())
+        # Dropped mostly over the second output: whole on it, bound to it, saved so.
+        start = len(self.host.events)
+        self.sway.pointer("drag", 150, 120, 1350, 200, 10)
+        moved = self.host.wait_for(lambda e: e["event"] == "placed", start=start)
+        self.assertEqual(moved and moved["frame"], [1290, 130, 170, 170], self.host.events)
+        self.assertIn("Monitor=HEADLESS-2", self.saved())
+        self.assertIn("Position=10;130;", self.saved())
+        # There it still takes a tap: it is on that output, not hidden on the first.
+        start = len(self.host.events)
+        self.sway.pointer("drag", 1350, 200, 1400, 200, 5)
+        moved = self.host.wait_for(lambda e: e["event"] == "placed", start=start)
+        self.assertEqual(moved and moved["frame"], [1340, 130, 170, 170], self.host.events)
+        status, err = self.host.stop()
+        self.assertEqual((status, err), (0, ""))
+
+    def test_positions_off_every_output_come_back_with_one_line(self):
+        self.host = Host(self.scratch, None,
+                         ["--place", "TarnixTodayStatsWidget:small@5000,5000",
+                          "--place", "TarnixActiveAgentsWidget:medium@40000,1e30@HEADLESS-1"],
+                         env=self.sway.environment(self.scratch))
+        self.assertIsNotNone(self.host.wait_ready(), self.host.events)
+        self.assertEqual(self.host.frames(), {"TarnixTodayStatsWidget": [1110, 630, 170, 170],
+                                              "TarnixActiveAgentsWidget": [916, 630, 364, 170]})
+        status, err = self.host.stop()
+        self.assertEqual(status, 0)
+        self.assertEqual(err.count("\n"), 2, err)
+        self.assertIn("TarnixTodayStatsWidget was off every monitor", err)
+
 
 if __name__ == "__main__":
     unittest.main()

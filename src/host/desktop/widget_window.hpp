@@ -81,6 +81,8 @@ class WidgetWindow {
   unsigned reloadTimer = 0;
 
  private:
+  void place();
+  void tellScreenCorner();
   /// Lays the entry out; answers whether it draws something else than what is shown.
   bool layOut(const platform::widgetkit::HostEntry& entry);
   void askToDraw(DrawReason reason);

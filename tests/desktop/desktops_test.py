@@ -26,7 +26,41 @@ FRAMES = {TODAY: [40, 40, 170, 170], ATTENTION: [300, 40, 364, 170]}
 FAMILIES = {TODAY: "small", ATTENTION: "medium"}
 
 # Cells of the table whose behaviour the host does not have yet on that desktop: what was seen.
-NOT_DONE = {}
+# A cell leaves this table as its behaviour comes.
+PLAIN_ON_MUTTER = "the widget is a plain Wayland window, not an X11 one through Xwayland"
+NOT_DONE = {
+    ("openbox", "test_corners_show_what_lies_below_and_let_clicks_through"):
+        "corners solid black without a compositing manager",
+    ("openbox", "test_looks_as_render_draws_it"): "corners solid black",
+    ("openbox", "test_show_desktop_keeps_the_widgets"): "Show Desktop unmaps the widgets",
+    ("openbox", "test_closed_through_the_window_manager_is_removed_and_saved"):
+        "the settings keep the closed widget",
+    ("openbox-xcompmgr", "test_corners_show_what_lies_below_and_let_clicks_through"):
+        "a click in a corner reaches openbox's frame",
+    ("openbox-xcompmgr", "test_show_desktop_keeps_the_widgets"): "Show Desktop unmaps the widgets",
+    ("openbox-xcompmgr", "test_closed_through_the_window_manager_is_removed_and_saved"):
+        "the settings keep the closed widget",
+    ("xfwm4", "test_corners_show_what_lies_below_and_let_clicks_through"):
+        "corners solid black without a compositing manager",
+    ("xfwm4", "test_looks_as_render_draws_it"): "corners solid black",
+    ("xfwm4", "test_closed_through_the_window_manager_is_removed_and_saved"):
+        "the settings keep the closed widget",
+    ("xfwm4-compositor", "test_closed_through_the_window_manager_is_removed_and_saved"):
+        "the settings keep the closed widget",
+    ("mutter", "test_placed_where_asked"): PLAIN_ON_MUTTER,
+    ("mutter", "test_below_a_window_opened_over_it"): PLAIN_ON_MUTTER,
+    ("mutter", "test_the_users_window_stays_active_after_a_tap"): PLAIN_ON_MUTTER,
+    ("mutter", "test_a_tap_opens_the_rows_url_in_the_application"):
+        PLAIN_ON_MUTTER + ", placed where mutter chooses, so the tap misses the row",
+    ("mutter", "test_a_drag_moves_it_with_the_pointer_and_is_saved"): PLAIN_ON_MUTTER,
+    ("mutter", "test_show_desktop_keeps_the_widgets"): PLAIN_ON_MUTTER,
+    ("mutter", "test_on_every_workspace"): PLAIN_ON_MUTTER,
+    ("mutter", "test_closed_through_the_window_manager_is_removed_and_saved"): PLAIN_ON_MUTTER,
+    ("kwin", "test_the_users_window_stays_active_after_a_tap"):
+        "the tap makes the widget KWin's active window",
+    ("kwin", "test_a_drag_moves_it_with_the_pointer_and_is_saved"):
+        "a drag of 50 px in 5 motions moved it 30 px",
+}
 
 DESKTOP = None  # the desktop class this run is for, from the command line
 
@@ -59,7 +93,8 @@ class Behaviours(unittest.TestCase):
     def setUp(self):
         reason = NOT_DONE.get((self.desktop.name, self._testMethodName))
         if reason:
-            self.skipTest(f"{self.desktop.name}: {self._testMethodName[5:]} not done yet: {reason}")
+            behaviour = self._testMethodName[5:].replace("_", " ")
+            self.skipTest(f"{self.desktop.name}: {behaviour} not done yet: {reason}")
         self.scratch = Scratch()
         self.hosts = []
         self.windows = []

@@ -52,7 +52,7 @@ std::optional<std::string> setAutostart(bool on, const std::string& command,
       "Exec=" +
       exec +
       "\n"
-      "Icon=tarnix\n"
+      "Icon=tarnix-widgets\n"
       "Terminal=false\n"
       "NoDisplay=true\n"
       "X-GNOME-Autostart-enabled=true\n";

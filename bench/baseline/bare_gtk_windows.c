@@ -8,8 +8,8 @@
  * `ready` once every window has been painted and the display has the pixels; after each change,
  * one `drawn` line for each of the first N windows (default: all) it repainted. */
 #include <fcntl.h>
-#include <gtk/gtk.h>
 #include <glib-unix.h>
+#include <gtk/gtk.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -22,8 +22,8 @@
 #define MAX_WINDOWS 16
 
 typedef struct {
-  GtkWidget *window;
-  GtkWidget *area;
+  GtkWidget* window;
+  GtkWidget* area;
   int width, height;
   gboolean toDraw;  /* a repaint asked for and not yet painted */
   gboolean painted; /* painted, not yet reported */
@@ -32,11 +32,11 @@ typedef struct {
 static Window windows[MAX_WINDOWS];
 static int windowCount = 0;
 static int repaintCount = -1;
-static const char *watched = NULL;
+static const char* watched = NULL;
 static size_t documentBytes = 0;
 static gboolean ready = FALSE;
 
-static void printEvent(const char *event, int index) {
+static void printEvent(const char* event, int index) {
   struct timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
   struct tm utc;
@@ -53,9 +53,9 @@ static void printEvent(const char *event, int index) {
 }
 
 /* Once no window waits for its paint: one round trip, then the windows painted are reported. */
-static void afterPaint(GdkFrameClock *clock, gpointer data) {
+static void afterPaint(GdkFrameClock* clock, gpointer data) {
   (void)clock;
-  Window *window = data;
+  Window* window = data;
   if (!window->painted) return;
   for (int i = 0; i < windowCount; ++i) {
     if (windows[i].toDraw) return;
@@ -72,8 +72,8 @@ static void afterPaint(GdkFrameClock *clock, gpointer data) {
   }
 }
 
-static gboolean draw(GtkWidget *area, cairo_t *cr, gpointer data) {
-  Window *window = data;
+static gboolean draw(GtkWidget* area, cairo_t* cr, gpointer data) {
+  Window* window = data;
   const double w = window->width, h = window->height, r = 20;
   cairo_save(cr);
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
@@ -86,7 +86,7 @@ static gboolean draw(GtkWidget *area, cairo_t *cr, gpointer data) {
   cairo_arc(cr, r, h - r, r, G_PI / 2, G_PI);
   cairo_arc(cr, r, r, r, G_PI, 3 * G_PI / 2);
   cairo_close_path(cr);
-  cairo_pattern_t *gradient = cairo_pattern_create_linear(0, 0, w, h);
+  cairo_pattern_t* gradient = cairo_pattern_create_linear(0, 0, w, h);
   cairo_pattern_add_color_stop_rgb(gradient, 0, 0.06, 0.07, 0.07);
   cairo_pattern_add_color_stop_rgb(gradient, 1, 0.09, 0.11, 0.12);
   cairo_set_source(cr, gradient);
@@ -94,7 +94,7 @@ static gboolean draw(GtkWidget *area, cairo_t *cr, gpointer data) {
   cairo_pattern_destroy(gradient);
   char text[64];
   snprintf(text, sizeof text, "%zu bytes", documentBytes);
-  PangoLayout *layout = gtk_widget_create_pango_layout(area, text);
+  PangoLayout* layout = gtk_widget_create_pango_layout(area, text);
   cairo_set_source_rgb(cr, 1, 1, 1);
   cairo_move_to(cr, 14, 14);
   pango_cairo_show_layout(cr, layout);
@@ -106,9 +106,8 @@ static gboolean draw(GtkWidget *area, cairo_t *cr, gpointer data) {
   return TRUE;
 }
 
-static void realize(GtkWidget *widget, gpointer data) {
-  g_signal_connect(gtk_widget_get_frame_clock(widget), "after-paint", G_CALLBACK(afterPaint),
-                   data);
+static void realize(GtkWidget* widget, gpointer data) {
+  g_signal_connect(gtk_widget_get_frame_clock(widget), "after-paint", G_CALLBACK(afterPaint), data);
 }
 
 static void readDocument(void) {
@@ -116,7 +115,7 @@ static void readDocument(void) {
   if (fd < 0) return;
   struct stat status;
   if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
-    char *bytes = malloc((size_t)status.st_size + 1);
+    char* bytes = malloc((size_t)status.st_size + 1);
     size_t done = 0;
     while (bytes != NULL && done < (size_t)status.st_size) {
       const ssize_t count = read(fd, bytes + done, (size_t)status.st_size - done);
@@ -133,11 +132,11 @@ static gboolean changed(gint fd, GIOCondition condition, gpointer data) {
   (void)condition;
   (void)data;
   char buffer[4096] __attribute__((aligned(__alignof__(struct inotify_event))));
-  const char *name = strrchr(watched, '/') + 1;
+  const char* name = strrchr(watched, '/') + 1;
   gboolean ours = FALSE;
   const ssize_t length = read(fd, buffer, sizeof buffer);
-  for (char *at = buffer; length > 0 && at < buffer + length;) {
-    const struct inotify_event *event = (const struct inotify_event *)at;
+  for (char* at = buffer; length > 0 && at < buffer + length;) {
+    const struct inotify_event* event = (const struct inotify_event*)at;
     if (event->len > 0 && strcmp(event->name, name) == 0) ours = TRUE;
     at += sizeof(struct inotify_event) + event->len;
   }
@@ -157,11 +156,11 @@ static gboolean quit(gpointer loop) {
   return G_SOURCE_REMOVE;
 }
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   gtk_init(&argc, &argv);
   for (int i = 1; i + 1 < argc; i += 2) {
     if (strcmp(argv[i], "--window") == 0 && windowCount < MAX_WINDOWS) {
-      Window *window = &windows[windowCount++];
+      Window* window = &windows[windowCount++];
       if (sscanf(argv[i + 1], "%dx%d", &window->width, &window->height) != 2) return 2;
     } else if (strcmp(argv[i], "--watch") == 0) {
       watched = argv[i + 1];
@@ -174,7 +173,7 @@ int main(int argc, char **argv) {
   }
   if (watched != NULL) {
     const int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    char *directory = g_path_get_dirname(watched);
+    char* directory = g_path_get_dirname(watched);
     inotify_add_watch(fd, directory, IN_MOVED_TO | IN_CLOSE_WRITE);
     g_free(directory);
     g_unix_fd_add(fd, G_IO_IN, changed, NULL);
@@ -182,9 +181,9 @@ int main(int argc, char **argv) {
   }
   int x = 16;
   for (int i = 0; i < windowCount; ++i) {
-    Window *window = &windows[i];
+    Window* window = &windows[i];
     window->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    GdkVisual *rgba = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window->window));
+    GdkVisual* rgba = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window->window));
     if (rgba != NULL) gtk_widget_set_visual(window->window, rgba);
     gtk_widget_set_app_paintable(window->window, TRUE);
     gtk_window_set_decorated(GTK_WINDOW(window->window), FALSE);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <sstream>
 
 #include "host/catalogue.hpp"
@@ -53,6 +54,8 @@ TEST(HostCommandLine, UsageErrorsExitTwoWithOneLine) {
       {"timeline", "--request", "preview"},
       {"check", "/nonexistent/widget-snapshot.json"},
       {"check", "/tmp"},
+      {"check", ""},
+      {"help", "frobnicate"},
       // Numbers that parse but mean nothing here.
       {"render", "--scale", "nan", "--format", "svg"},
       {"render", "--scale", "inf"},
@@ -76,6 +79,52 @@ TEST(HostCommandLine, EmptyContainersRootIsAUsageError) {
   const auto outcome = run({"--containers", "", "gallery"});
   EXPECT_EQ(outcome.status, 2);
   EXPECT_EQ(outcome.err, "tarnix-widgets: --containers takes a directory, not \"\"\n");
+}
+
+TEST(HostCommandLine, UnknownOrMissingCommandsSayWhatToDo) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"frobnicate"},
+       "tarnix-widgets: \"frobnicate\" is not a command; see tarnix-widgets --help\n"},
+      {{"--containers", "check", "frobnicate", "--kind"},
+       "tarnix-widgets: \"frobnicate\" is not a command; see tarnix-widgets --help\n"},
+      {{"help", "--version"},
+       "tarnix-widgets: \"--version\" is not a command; see tarnix-widgets --help\n"},
+      {{}, "tarnix-widgets: a command is required; see tarnix-widgets --help\n"},
+  };
+  for (const auto& [arguments, said] : cases) {
+    const auto outcome = run(arguments);
+    EXPECT_EQ(outcome.status, 2) << said;
+    EXPECT_EQ(outcome.err, said);
+  }
+}
+
+TEST(HostCommandLine, VersionAndHelpAnswerOnStandardOutput) {
+  const auto version = run({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_TRUE(
+      std::regex_match(version.out, std::regex("tarnix-widgets [0-9]+\\.[0-9]+\\.[0-9]+\n")))
+      << version.out;
+  const auto help = run({"help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out, run({"--help"}).out);
+  const auto checkHelp = run({"help", "check"});
+  EXPECT_EQ(checkHelp.status, 0);
+  EXPECT_EQ(checkHelp.out, run({"check", "--help"}).out);
+}
+
+// A relative path cannot be resolved once the working folder is gone: a usage error that names
+// the path, never an abort.
+TEST(HostCommandLine, DeletedWorkingFolderIsAUsageError) {
+  const auto before = std::filesystem::current_path();
+  char pattern[] = "/tmp/tarnix-gone-XXXXXX";
+  const std::string gone = ::mkdtemp(pattern);
+  std::filesystem::current_path(gone);
+  std::filesystem::remove(gone);
+  const auto outcome = run({"check", "widget-snapshot.json"});
+  std::filesystem::current_path(before);
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_EQ(outcome.err,
+            "tarnix-widgets: widget-snapshot.json: the working folder no longer exists\n");
 }
 
 TEST(HostCommandLine, EveryCommandHasHelp) {
@@ -499,6 +548,14 @@ TEST(HostWatch, InotifyEventsThatConcernTheDocument) {
       // Watching an ancestor, for the next directory toward the container.
       {{{IN_CREATE, document}}, true, false, false},
       {{{IN_CREATE, "group.tarnix.shared"}}, true, true, true},
+      // Permissions: the document or the container may be readable again; an ancestor's own
+      // permissions say nothing, the next directory's may make it one that can be watched.
+      {{{IN_ATTRIB, document}}, false, true, false},
+      {{{IN_ATTRIB, ""}}, false, true, false},
+      {{{IN_ATTRIB, ""}}, true, false, false},
+      {{{IN_ATTRIB, "group.tarnix.shared"}}, true, true, true},
+      // A link made under the document's name is whole at once.
+      {{{IN_CREATE, document}}, false, true, false},
   };
   for (const auto& c : cases) {
     std::string buffer;
@@ -547,6 +604,43 @@ TEST(HostWatch, FollowsTheContainerAsItAppearsAndGoesAway) {
   redrawnAfter("container removed", [&] { std::filesystem::remove_all(containers.container()); });
   redrawnAfter("container made again", makeContainer);
   redrawnAfter("document written again", writeDocument);
+  watch.signal(SIGTERM);
+  EXPECT_EQ(watch.finish(std::chrono::seconds(10)).status, 0);
+}
+
+// A container that is a link, pointed elsewhere, and permissions changed on the document and on
+// the container: each counts as a change of the document.
+TEST(HostWatch, FollowsALinkedContainerToItsNewTargetAndSeesPermissionsChange) {
+  ScratchContainers containers;
+  const auto first = containers.root() + "/first";
+  const auto second = containers.root() + "/second";
+  std::filesystem::rename(containers.container(), first);
+  std::filesystem::create_directories(second);
+  std::filesystem::create_directory_symlink(first, containers.container());
+  containers.useExample();
+  std::filesystem::copy_file(containers.document(), second + "/widget-snapshot.json");
+  Process watch({"--containers", containers.root(), "watch", "--out", containers.root() + "/out"});
+  ASSERT_EQ(watch.readLines(3, std::chrono::seconds(20)).size(), 3u);
+  const auto redrawnAfter = [&](const char* step, const std::function<void()>& change) {
+    const std::size_t before = watch.readLines(1000, std::chrono::milliseconds(300)).size();
+    change();
+    const auto lines = watch.readLines(before + 3, std::chrono::seconds(10));
+    ASSERT_EQ(lines.size(), before + 3) << step;
+    EXPECT_NE(lines.back().find(": document changed"), std::string::npos) << step;
+  };
+  using std::filesystem::perms;
+  redrawnAfter("link pointed elsewhere", [&] {
+    const auto temporary = containers.root() + "/link.tmp";
+    std::filesystem::create_directory_symlink(second, temporary);
+    std::filesystem::rename(temporary, containers.container());
+  });
+  // Watched now through the new link: the old target's changes are no longer the document's.
+  redrawnAfter("document written in the new target", [&] { containers.write(exampleText()); });
+  redrawnAfter("document made readable",
+               [&] { std::filesystem::permissions(containers.document(), perms::owner_read); });
+  redrawnAfter("container made readable", [&] {
+    std::filesystem::permissions(second, perms::owner_all | perms::group_read | perms::others_read);
+  });
   watch.signal(SIGTERM);
   EXPECT_EQ(watch.finish(std::chrono::seconds(10)).status, 0);
 }

@@ -1,9 +1,13 @@
 // Placements: the command line's form, the default stack and the host's settings file.
 #include "host/desktop/placement.hpp"
 
+#include <fcntl.h>
 #include <glib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -93,6 +97,41 @@ std::string settingsPath() {
   return std::string(g_get_user_config_dir()) + "/tarnix-widgets/desktop.ini";
 }
 
+// Opened without blocking and checked before a byte is read: a FIFO or a device put where the
+// settings file belongs would otherwise hold the host before it shows anything.
+SettingsText readSettingsFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    if (errno == ENOENT) return {};
+    return {std::nullopt, std::string(g_strerror(errno))};
+  }
+  struct stat status {};
+  SettingsText answer;
+  if (::fstat(fd, &status) != 0) {
+    answer.error = g_strerror(errno);
+  } else if (!S_ISREG(status.st_mode)) {
+    answer.error = "not a regular file";
+  } else {
+    std::string text;
+    char buffer[8192];
+    for (;;) {
+      const auto count = ::read(fd, buffer, sizeof buffer);
+      if (count < 0 && errno == EINTR) continue;
+      if (count < 0) {
+        answer.error = g_strerror(errno);
+        break;
+      }
+      if (count == 0) {
+        answer.text = std::move(text);
+        break;
+      }
+      text.append(buffer, static_cast<std::size_t>(count));
+    }
+  }
+  ::close(fd);
+  return answer;
+}
+
 // One group a widget, in the order the widgets were placed:
 //   [Widget 1]
 //   Kind=TarnixTodayStatsWidget
@@ -155,16 +194,10 @@ LoadedPlacements parsePlacements(std::string_view text, const std::string& where
 }
 
 LoadedPlacements loadPlacements(const std::string& path, const Catalogue& catalogue) {
-  if (!std::filesystem::exists(path)) return {};
-  gchar* text = nullptr;
-  gsize length = 0;
-  GError* error = nullptr;
-  if (!g_file_get_contents(path.c_str(), &text, &length, &error)) {
-    return {{}, path + ": " + takeMessage(error), {}};
-  }
-  auto loaded = parsePlacements(std::string_view(text, length), path, catalogue);
-  g_free(text);
-  return loaded;
+  const auto read = readSettingsFile(path);
+  if (read.error) return {{}, path + ": " + *read.error, {}};
+  if (!read.text) return {};
+  return parsePlacements(*read.text, path, catalogue);
 }
 
 int pixelPosition(double value) {

@@ -40,6 +40,14 @@ inline constexpr double stackGap = 16;
 /// `${XDG_CONFIG_HOME:-$HOME/.config}/tarnix-widgets/desktop.ini`.
 std::string settingsPath();
 
+/// The settings file's text; none when there is no file. A file that is not a regular file (a
+/// FIFO, a device, a directory) is an error, found without blocking on it.
+struct SettingsText {
+  std::optional<std::string> text;
+  std::optional<std::string> error;
+};
+SettingsText readSettingsFile(const std::string& path);
+
 struct LoadedPlacements {
   std::vector<Placement> placements;  ///< empty when the file is missing or unusable
   std::optional<std::string> error;   ///< why a file that exists could not be used

@@ -3,7 +3,6 @@
 #include <gtk/gtk.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <iostream>
 
 #include <CLI/CLI.hpp>
@@ -13,6 +12,7 @@
 #include "host/desktop/desktop.hpp"
 #include "host/desktop/desktop_host.hpp"
 #include "host/host.hpp"
+#include "host/install_layout.hpp"
 #include "platform/foundation/file_manager.hpp"
 #include "platform/widgetkit/extension_main.hpp"
 
@@ -26,6 +26,7 @@ struct Options {
   bool events = false;
   std::optional<std::string> autostart;
   double timerRate = 1;
+  std::size_t eventsCapacity = EventLog::defaultCapacity;
 };
 
 // The placements of this run: the command line's, else the saved ones, else the defaults.
@@ -45,12 +46,11 @@ std::vector<Placement> chosenPlacements(const Options& options, const Catalogue&
   return defaultPlacements(catalogue);
 }
 
-// `tarnix-widgets` beside this executable: the command the autostart entry runs.
+// `tarnix-widgets` itself, wherever the install put this program: the command the autostart
+// entry runs.
 std::string headlessCommand() {
-  std::error_code error;
-  const auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return "tarnix-widgets";
-  return (exe.parent_path() / "tarnix-widgets").string();
+  const auto command = headlessExecutable();
+  return command ? command->string() : "tarnix-widgets";
 }
 
 // Opens the display for GTK. The host draws with cairo alone, but GTK would load the system's
@@ -97,6 +97,8 @@ int run(const platform::widgetkit::HostBundle& bundle, const std::vector<std::st
   autostart->excludes(app.get_option("--place"))->excludes(app.get_option("--events"));
   // Only for tests: runs the host's timers faster, so a reload date comes round in moments.
   app.add_option("--timer-rate", options.timerRate)->group("")->check(CLI::Range(1.0, 1e7));
+  // Only for tests: how much of the events a stalled reader has not taken the host keeps.
+  app.add_option("--events-capacity", options.eventsCapacity)->group("");
 
   std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
   try {
@@ -138,7 +140,7 @@ int run(const platform::widgetkit::HostBundle& bundle, const std::vector<std::st
       std::fputs("tarnix-widgets: lost the connection to the display\n", stderr);
       std::_Exit(2);
     });
-    const EventLog events(options.events);
+    const EventLog events(options.events, options.eventsCapacity);
     const Launcher launcher(TARNIX_APP_DESKTOP_ID, events, err);
     DesktopHost host(catalogue, display, *surface, events, launcher,
                      DesktopSettings{settings, options.timerRate}, err);

@@ -61,7 +61,7 @@ WidgetWindow::WidgetWindow(const Surface& surface, Delegate& delegate, Placement
   shown_.displayName = std::move(displayName);
   shown_.family = placement_.family;
 
-  window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  window_ = accessibleWindow();
   gtk_window_set_title(window_, shown_.displayName.c_str());
   GdkScreen* screen = gtk_widget_get_screen(GTK_WIDGET(window_));
   if (GdkVisual* rgba = gdk_screen_get_rgba_visual(screen)) {
@@ -78,6 +78,7 @@ WidgetWindow::WidgetWindow(const Surface& surface, Delegate& delegate, Placement
   gtk_container_add(GTK_CONTAINER(window_), area_);
   access_.emplace(window_, area_, shown_.displayName,
                   [this](const std::string& url) { delegate_.tapped(*this, url); });
+  tellScreenCorner();
   applySize();
 
   g_signal_connect(area_, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t* cr, gpointer self) {
@@ -142,7 +143,21 @@ void WidgetWindow::moveTo(GdkMonitor* monitor, Point origin,
     if (monitor_ != nullptr) g_object_unref(monitor_);
     monitor_ = monitor;
   }
-  if (!same && monitor_ != nullptr) surface_.place(window_, monitor_, origin);
+  if (!same) place();
+}
+
+void WidgetWindow::place() {
+  if (monitor_ == nullptr) return;
+  surface_.place(window_, monitor_, *placement_.origin);
+  tellScreenCorner();
+}
+
+// A layer surface is where the host put it, and only the host knows where that is on the
+// screen: GDK reports 0,0 for it.
+void WidgetWindow::tellScreenCorner() {
+  if (!access_ || !surface_.placesWindows() || surface_.pointerOnScreen()) return;
+  const auto at = frame();
+  access_->setScreenCorner(Point{at.x, at.y});
 }
 
 platform::ui::Rect WidgetWindow::frame() const {
@@ -254,14 +269,27 @@ gboolean WidgetWindow::press(const GdkEventButton& event) {
     return TRUE;
   }
   if (event.button != GDK_BUTTON_PRIMARY) return FALSE;
-  press_ = Press{{event.x, event.y}, {event.x_root, event.y_root}, *placement_.origin, false};
+  press_ = Press{{event.x, event.y},
+                 {event.x_root, event.y_root},
+                 *placement_.origin,
+                 surface_.pointerMotionAt(window_, event.time),
+                 false};
   return TRUE;
+}
+
+std::optional<Point> WidgetWindow::travelSincePress(std::uint32_t time) const {
+  if (!press_ || !press_->motion) return std::nullopt;
+  const auto now = surface_.pointerMotionAt(window_, time);
+  if (!now || now->count == press_->motion->count) return std::nullopt;
+  return Point{now->at.x - press_->motion->at.x, now->at.y - press_->motion->at.y};
 }
 
 gboolean WidgetWindow::motion(const GdkEventMotion& event) {
   if (!press_) return FALSE;
   const bool screen = surface_.pointerOnScreen();
-  const Point moved = screen
+  const auto travel = travelSincePress(event.time);
+  const Point moved = travel ? *travel
+                      : screen
                           ? Point{event.x_root - press_->screen.x, event.y_root - press_->screen.y}
                           : Point{event.x - press_->at.x, event.y - press_->at.y};
   if (!press_->dragging && std::hypot(moved.x, moved.y) <= tapSlop) return TRUE;
@@ -273,16 +301,27 @@ gboolean WidgetWindow::motion(const GdkEventMotion& event) {
     return TRUE;
   }
   press_->dragging = true;
-  // On the screen, the offset runs from the press; in the surface, which moves along with the
-  // pointer, from where the surface is now.
-  const Point from = screen ? press_->origin : *placement_.origin;
-  placement_.origin = Point{std::round(from.x + moved.x), std::round(from.y + moved.y)};
-  surface_.place(window_, monitor_, *placement_.origin);
+  // The widget goes as far as the pointer went since the press, never that added up per
+  // motion: by the pointer's own motion where the surface reports it, else by the events. A
+  // layer surface's events then stay in the surface's coordinates as it was at the press on
+  // compositors that hold them so while the button is held (sway), so there too the offset
+  // from the press is the pointer's way on the screen.
+  placement_.origin =
+      Point{std::round(press_->origin.x + moved.x), std::round(press_->origin.y + moved.y)};
+  place();
   return TRUE;
 }
 
 gboolean WidgetWindow::release(const GdkEventButton& event) {
   if (event.button != GDK_BUTTON_PRIMARY || !press_) return FALSE;
+  // The last motions before the release may not have come as events of their own.
+  if (press_->dragging) {
+    if (const auto travel = travelSincePress(event.time)) {
+      placement_.origin =
+          Point{std::round(press_->origin.x + travel->x), std::round(press_->origin.y + travel->y)};
+      place();
+    }
+  }
   const auto press = *press_;
   press_.reset();
   if (press.dragging) {

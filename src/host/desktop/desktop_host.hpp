@@ -89,6 +89,7 @@ class DesktopHost final : public WidgetWindow::Delegate {
   DesktopSettings settings_;
   std::ostream& err_;
   HostClock clock_;
+  std::optional<std::string> documentPath_;  ///< the document's file, when it has one
   std::unique_ptr<DocumentChanges> watch_;
   std::vector<std::unique_ptr<WidgetWindow>> windows_;
   GMainLoop* loop_ = nullptr;

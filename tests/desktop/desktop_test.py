@@ -5,6 +5,7 @@ stand-in Tarnix application, the refresh, its settings file and its command line
 import datetime
 import fcntl
 import json
+import math
 import os
 import shutil
 import signal
@@ -466,6 +467,38 @@ class Settings(DesktopCase):
             with open(self.settings()) as f:
                 self.assertEqual(f.read(), text)
 
+    def test_a_bad_group_is_dropped_alone_and_far_positions_come_back(self):
+        # Xvfb's screen is 1920x1440.
+        os.makedirs(os.path.dirname(self.settings()))
+        with open(self.settings(), "w") as f:
+            f.write("[Widget 1]\nKind=TarnixTodayStatsWidget\nFamily=small\nPosition=5000;5000;\n"
+                    "[Widget 2]\nKind=TarnixWeatherWidget\nFamily=small\n"
+                    "[Widget 3]\nKind=TarnixActiveAgentsWidget\nFamily=small\nPosition=nan;0;\n"
+                    "[Widget 4]\nKind=TarnixNeedsAttentionWidget\nFamily=small\n"
+                    "Position=40000;1e30;\n")
+        host = self.start([])
+        self.assertEqual(host.frames(), {"TarnixTodayStatsWidget": [1750, 1270, 170, 170],
+                                         "TarnixNeedsAttentionWidget": [1750, 1270, 170, 170]})
+        self.assertTrue(all(e["event"] != "placed" or all(map(math.isfinite, e["frame"]))
+                            for e in host.events))
+        # The next save keeps what was kept, not the defaults.
+        env = dict(os.environ, DISPLAY=self.x.display)
+        start = len(host.events)
+        subprocess.run([XDOTOOL, "mousemove", "1800", "1300", "mousedown", "1",
+                        "mousemove", "1750", "1300", "mousemove", "1700", "1300",
+                        "mouseup", "1"], env=env, check=True, timeout=30)
+        self.assertIsNotNone(host.wait_for(lambda e: e["event"] == "placed", 5, start))
+        status, err = host.stop()
+        self.assertEqual(status, 0)
+        lines = err.splitlines()
+        self.assertEqual(len(lines), 4, err)
+        self.assertIn("[Widget 2]: unknown kind", lines[0])
+        self.assertIn("[Widget 3]: Position", lines[1])
+        with open(self.settings()) as f:
+            saved = f.read()
+        self.assertEqual(saved.count("Kind="), 2, saved)
+        self.assertNotIn("TarnixActiveAgentsWidget", saved)
+
     def test_a_settings_file_that_is_not_a_regular_file_is_not_waited_for(self):
         os.makedirs(os.path.dirname(self.settings()))
         os.mkfifo(self.settings())
@@ -881,6 +914,23 @@ class LayerShell(unittest.TestCase):
         self.assertEqual(moved and moved["frame"], [1340, 130, 170, 170], self.host.events)
         status, err = self.host.stop()
         self.assertEqual((status, err), (0, ""))
+
+    def test_an_output_made_smaller_keeps_its_widgets_whole(self):
+        self.host = Host(self.scratch, None, ["--place", "TarnixTodayStatsWidget:small@1000,600",
+                                              "--place", "TarnixActiveAgentsWidget:medium@16,16"],
+                         env=self.sway.environment(self.scratch))
+        self.assertIsNotNone(self.host.wait_ready(), self.host.events)
+        start = len(self.host.events)
+        self.sway.command("output", "HEADLESS-1", "resolution", "1024x768")
+        moved = self.host.wait_for(lambda e: e["event"] == "placed", start=start)
+        self.assertEqual(moved and moved["frame"], [854, 598, 170, 170], self.host.events)
+        time.sleep(0.3)
+        self.host.pump(0.2)
+        self.assertEqual(len([e for e in self.host.events[start:] if e["event"] == "placed"]), 1)
+        status, err = self.host.stop()
+        self.assertEqual(status, 0)
+        self.assertEqual(err, "tarnix-widgets: TarnixTodayStatsWidget was off every monitor: "
+                              "brought back to 854,598 on monitor HEADLESS-1\n")
 
     def test_positions_off_every_output_come_back_with_one_line(self):
         self.host = Host(self.scratch, None,

@@ -3,6 +3,7 @@
 
 #include <glib-unix.h>
 #include <malloc.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <csignal>
@@ -31,6 +32,7 @@ DesktopHost::DesktopHost(const Catalogue& catalogue, GdkDisplay* display, const 
   const auto& location = catalogue_.document().location;
   const auto document = location ? location() : std::nullopt;
   if (document && document->path()) {
+    documentPath_ = *document->path();
     watch_ = std::make_unique<DocumentChanges>(*document->path(), [this] { documentChanged(); });
   }
   settingsWatch_ =
@@ -259,11 +261,19 @@ void DesktopHost::documentChanged() {
   returnFreedMemory();
 }
 
-// A round that replaced a large document freed its texts and their copies, but the allocator
-// keeps freed pages for the next allocation, and a host that runs for weeks would hold the
-// largest document's memory for good. Only worth a walk of the heap once much is free.
+// A round that replaced a large document by a small one freed the large one's texts and the
+// buffers its reading took, but the allocator keeps freed pages for the next allocation, and a
+// host that runs for weeks would hold the largest document's memory for good. While the
+// document is large, the next round needs those pages again: giving them back would only cost
+// every round the page faults of taking them anew.
 void DesktopHost::returnFreedMemory() {
   constexpr std::size_t much = 4 << 20;
+  constexpr off_t smallDocument = 1 << 20;
+  struct stat status {};
+  if (documentPath_ && ::stat(documentPath_->c_str(), &status) == 0 &&
+      status.st_size > smallDocument) {
+    return;
+  }
   if (mallinfo2().fordblks > much) malloc_trim(0);
 }
 

@@ -95,6 +95,7 @@ class DesktopHost final : public WidgetWindow::Delegate {
   DesktopSettings settings_;
   std::ostream& err_;
   HostClock clock_;
+  std::optional<std::string> documentPath_;  ///< the document's file, when it has one
   std::unique_ptr<DocumentChanges> watch_;
   std::unique_ptr<SettingsWatch> settingsWatch_;
   /// The settings file as the host last wrote it: its own save, seen by the watch, is no edit.

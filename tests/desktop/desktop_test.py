@@ -685,7 +685,7 @@ class CommandLine(DesktopCase):
         shown = subprocess.run([executable(), "desktop", "--help"], env=env, capture_output=True,
                                text=True, timeout=30)
         self.assertEqual(shown.returncode, 0, shown.stderr)
-        for option in ["--place", "--events", "--autostart"]:
+        for option in ["--place", "--events", "--autostart", "--quit", "--focus"]:
             self.assertIn(option, shown.stdout)
         linked = subprocess.run(["ldd", executable()], capture_output=True, text=True,
                                 timeout=30).stdout

@@ -2,7 +2,10 @@
 """The desktop host on the desktops people run, each headless under its real compositor or
 window manager: one table of desktops (compositors.DESKTOPS) by behaviours (the tests below).
 Run with a desktop's name; every behaviour runs on that desktop, or is skipped with the reason
-the desktop cannot show it."""
+the desktop cannot show it.
+
+    desktops_test.py DESKTOP [unittest options]   (TARNIX_WIDGETS, TARNIX_SOURCE_DIR and
+    TARNIX_VIRTUAL_POINTER as ctest sets them; TARNIX_DESKTOPS_ALL=1 also runs NOT_DONE's cells)"""
 
 import json
 import os
@@ -84,6 +87,8 @@ class Behaviours(unittest.TestCase):
             cls.desktop.start()
         except Unavailable as why:
             cls.desktop.stop()
+            # ctest reports the run as skipped from this line.
+            print(f"desktop unavailable: {DESKTOP.name}: {why}", flush=True)
             raise unittest.SkipTest(f"{DESKTOP.name}: {why}")
 
     @classmethod
@@ -92,7 +97,8 @@ class Behaviours(unittest.TestCase):
 
     def setUp(self):
         reason = NOT_DONE.get((self.desktop.name, self._testMethodName))
-        if reason:
+        # TARNIX_DESKTOPS_ALL=1 runs those cells too, to see whether their behaviour came.
+        if reason and not os.environ.get("TARNIX_DESKTOPS_ALL"):
             behaviour = self._testMethodName[5:].replace("_", " ")
             self.skipTest(f"{self.desktop.name}: {behaviour} not done yet: {reason}")
         self.scratch = Scratch()

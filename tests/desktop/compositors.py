@@ -155,6 +155,9 @@ class Desktop:
     name = ""
     x11_widgets = False
     outputs = 1
+    # The pointer moves by relative motion, as a mouse does, or to absolute positions, as a
+    # tablet does, and the two reach a client differently.
+    absolute_drags = False
 
     def __init__(self):
         self.sessions = []
@@ -222,8 +225,8 @@ class Desktop:
     def click(self, x, y):
         self.pointer("move", x, y, "click")
 
-    def drag(self, x0, y0, x1, y1, steps):
-        self.pointer("drag", x0, y0, x1, y1, steps)
+    def drag(self, x0, y0, x1, y1, steps, absolute=False):
+        self.pointer("drag-absolute" if absolute else "drag", x0, y0, x1, y1, steps)
 
     def pointer(self, command, *numbers):
         raise NotImplementedError
@@ -343,7 +346,7 @@ class X11Desktop(Desktop):
     def click(self, x, y):
         self.xdotool("mousemove", str(x), str(y), "click", "1")
 
-    def drag(self, x0, y0, x1, y1, steps):
+    def drag(self, x0, y0, x1, y1, steps, absolute=False):
         motions = []
         for i in range(1, steps + 1):
             motions += ["mousemove", str(round(x0 + (x1 - x0) * i / steps)),
@@ -397,6 +400,7 @@ class WaylandDesktop(Desktop):
     handed to clients by absolute path, so each client keeps a runtime directory of its own."""
 
     socket = "wayland-0"
+    absolute_drags = True
 
     def wayland_display(self):
         return os.path.join(self.root, self.socket)
@@ -621,6 +625,7 @@ class Mutter(WaylandDesktop):
     asked about through Xwayland, where the X11 surfaces live."""
 
     name = "mutter"
+    absolute_drags = False  # its remote desktop moves the pointer by relative motion only
     # GNOME offers no layer-shell: the widgets are X11 windows through Xwayland.
     x11_widgets = True
 

@@ -61,8 +61,8 @@ NOT_DONE = {
     ("mutter", "test_closed_through_the_window_manager_is_removed_and_saved"): PLAIN_ON_MUTTER,
     ("kwin", "test_the_users_window_stays_active_after_a_tap"):
         "the tap makes the widget KWin's active window",
-    ("kwin", "test_a_drag_moves_it_with_the_pointer_and_is_saved"):
-        "a drag of 50 px in 5 motions moved it 30 px",
+    ("kwin", "test_a_drag_of_absolute_motions_moves_it_with_the_pointer"):
+        "a drag of 50 px in 5 absolute motions moved it 30 px (in 10: 25 px)",
 }
 
 DESKTOP = None  # the desktop class this run is for, from the command line
@@ -263,6 +263,19 @@ class Behaviours(unittest.TestCase):
         self.assertEqual([e for e in host.events if e["event"] == "opened"], [])
         self.assertTrue(wait_until(lambda: "Position=150;100;" in self.settings(), 5),
                         self.settings())
+
+    def test_a_drag_of_absolute_motions_moves_it_with_the_pointer(self):
+        # A tablet or a touchscreen moves the pointer to absolute positions, with no relative
+        # motion; on X both kinds reach the client alike.
+        if not self.desktop.absolute_drags:
+            self.skipTest(f"{self.desktop.name}: its pointer has one kind of motion")
+        host = self.start(["--place", f"{TODAY}:small@100,100"])
+        start = len(host.events)
+        self.desktop.drag(150, 150, 200, 150, 5, absolute=True)
+        moved = [150, 100, 170, 170]
+        placed = host.wait_for(lambda e: e["event"] == "placed" and e["frame"] == moved, 5, start)
+        self.assertIsNotNone(placed, f"{self.desktop.name}: placed after the drag: "
+                             f"{[e for e in host.events[start:] if e['event'] == 'placed']}")
 
     # On X11 ----------------------------------------------------------------------------------
 

@@ -7,7 +7,9 @@
 //     press [BUTTON]            BUTTON: left (default), middle, right
 //     release [BUTTON]
 //     click [BUTTON]            press and release
-//     drag X0 Y0 X1 Y1 STEPS    move to X0,Y0, press, STEPS even motions to X1,Y1, release
+//     drag X0 Y0 X1 Y1 STEPS    move to X0,Y0, press, STEPS even relative motions to X1,Y1
+//                               (as a mouse moves), release
+//     drag-absolute X0 Y0 X1 Y1 STEPS   the same with absolute motions (as a tablet moves)
 //     wait MS
 //
 // Each request is flushed and answered (a round trip) and followed by the delay (default
@@ -166,6 +168,20 @@ class Pointer {
     return true;
   }
 
+  // Relative motion, as a mouse reports it (the compositor sends it on to relative-pointer
+  // clients as well).
+  void moveBy(double dx, double dy) {
+    if (wlr_ != nullptr) {
+      zwlr_virtual_pointer_v1_motion(wlr_, now(), wl_fixed_from_double(dx),
+                                     wl_fixed_from_double(dy));
+      zwlr_virtual_pointer_v1_frame(wlr_);
+    } else {
+      org_kde_kwin_fake_input_pointer_motion(globals_.fakeInput, wl_fixed_from_double(dx),
+                                             wl_fixed_from_double(dy));
+    }
+    settle();
+  }
+
   void button(uint32_t code, bool pressed) {
     if (wlr_ != nullptr) {
       zwlr_virtual_pointer_v1_button(
@@ -204,7 +220,8 @@ int usage(const char* why) {
   std::fprintf(stderr,
                "virtual-pointer: %s\nusage: virtual-pointer [--delay MS] COMMAND...\n"
                "  move X Y | press [BUTTON] | release [BUTTON] | click [BUTTON] |\n"
-               "  drag X0 Y0 X1 Y1 STEPS | wait MS   (BUTTON: left, middle, right)\n",
+               "  drag X0 Y0 X1 Y1 STEPS | drag-absolute X0 Y0 X1 Y1 STEPS | wait MS\n"
+               "  (BUTTON: left, middle, right)\n",
                why);
   return 2;
 }
@@ -260,19 +277,24 @@ std::optional<int> runCommand(Pointer& pointer, int argc, char** argv, int at) {
     if (command != "press") pointer.button(*code, false);
     return at + used;
   }
-  if (command == "drag") {
+  if (command == "drag" || command == "drag-absolute") {
     auto values = numbers(5);
     if (!values || (*values)[4] < 1) return usage("drag needs X0 Y0 X1 Y1 STEPS"), std::nullopt;
     auto& v = *values;
     int steps = static_cast<int>(v[4]);
     if (!pointer.move(v[0], v[1])) return outside(v[0], v[1]);
     pointer.button(BTN_LEFT, true);
+    double lastX = v[0], lastY = v[1];
     for (int i = 1; i <= steps; ++i) {
       double x = v[0] + (v[2] - v[0]) * i / steps, y = v[1] + (v[3] - v[1]) * i / steps;
-      if (!pointer.move(x, y)) {
+      if (command == "drag") {
+        pointer.moveBy(x - lastX, y - lastY);
+      } else if (!pointer.move(x, y)) {
         pointer.button(BTN_LEFT, false);
         return outside(x, y);
       }
+      lastX = x;
+      lastY = y;
     }
     pointer.button(BTN_LEFT, false);
     return at + 6;

@@ -171,6 +171,19 @@ class Desktop:
             session.stop()
         shutil.rmtree(self.root, ignore_errors=True)
 
+    def running(self):
+        return all(s.alive() for s in self.sessions)
+
+    def park_pointer(self):
+        """The pointer to a corner no widget of the tests covers."""
+
+    def state(self):
+        """What a failure should say of the desktop: whether its processes still run, and the
+        end of their output."""
+        return "\n".join(f"{os.path.basename(s.log)}: "
+                         f"{'running' if s.alive() else f'ended ({s.process.returncode})'}\n"
+                         f"{s.output()[-1500:]}" for s in self.sessions)
+
     def spawn(self, command, env, name):
         session = Session(command, env, os.path.join(self.root, f"{name}.log"))
         self.sessions.append(session)
@@ -418,12 +431,34 @@ class WaylandDesktop(Desktop):
     def user_window_environment(self):
         return dict(super().user_window_environment(), XDG_RUNTIME_DIR=self.root)
 
+    def park_pointer(self):
+        self.pointer("move", WIDTH - 2, HEIGHT - 2)
+
     def pointer(self, *arguments):
+        """One virtual pointer for the desktop's whole run, fed a line a command: a pointer
+        device that comes and goes makes the compositor look again at what lies under it (and
+        sway 1.7 can crash doing that)."""
         if not os.access(virtual_pointer(), os.X_OK):
             raise Unavailable("virtual-pointer is not built (TARNIX_VIRTUAL_POINTER)")
-        run(unprivileged([virtual_pointer(), *(a if isinstance(a, str) else str(round(a))
-                                               for a in arguments)]),
-            self.compositor_client_environment())
+        device = getattr(self, "device", None)
+        if device is None or device.poll() is not None:
+            device = self.device = subprocess.Popen(
+                unprivileged([virtual_pointer(), "-"]), env=self.compositor_client_environment(),
+                stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        line = " ".join(a if isinstance(a, str) else str(round(a)) for a in arguments)
+        device.stdin.write(line + "\n")
+        device.stdin.flush()
+        answer = device.stdout.readline().strip()
+        if answer != "ok":
+            raise AssertionError(f"{self.name}: virtual-pointer {line}: {answer or 'ended'}")
+
+    def stop(self):
+        device = getattr(self, "device", None)
+        if device is not None:
+            device.stdin.close()
+            stop_process(device)
+            device.stdout.close()
+        super().stop()
 
 
 class Sway(WaylandDesktop):

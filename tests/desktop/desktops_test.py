@@ -101,6 +101,11 @@ class Behaviours(unittest.TestCase):
         if reason and not os.environ.get("TARNIX_DESKTOPS_ALL"):
             behaviour = self._testMethodName[5:].replace("_", " ")
             self.skipTest(f"{self.desktop.name}: {behaviour} not done yet: {reason}")
+        if not self.desktop.running():
+            # It ended in an earlier test, which said so: the next tests get a new one.
+            type(self).desktop.stop()
+            type(self).desktop = DESKTOP()
+            self.desktop.start()
         self.scratch = Scratch()
         self.hosts = []
         self.windows = []
@@ -108,16 +113,23 @@ class Behaviours(unittest.TestCase):
     def tearDown(self):
         for window in self.windows:
             window.close()
+        if self.desktop.running():
+            # The pointer off the widgets before they go: sway 1.7 can crash when a layer
+            # surface under the pointer is destroyed.
+            self.desktop.park_pointer()
         for host in self.hosts:
-            host.stop(signal.SIGKILL)
+            host.stop()
         self.scratch.remove()
+        if not self.desktop.running():
+            self.fail(f"{self.desktop.name} ended during this test:\n{self.desktop.state()}")
 
     def start(self, places=PLACES):
         host = Host(self.scratch, None, places, env=self.desktop.host_environment(self.scratch))
         self.hosts.append(host)
         ready = host.wait_ready()
         if ready is None:
-            self.fail(f"{self.desktop.name}: the host did not start: {host.stop()}")
+            self.fail(f"{self.desktop.name}: the host did not start: {host.stop()}\n"
+                      f"{self.desktop.state()}")
         return host
 
     def open_window(self, title, size):

@@ -3,6 +3,9 @@
 // the compositor offers. Positions are absolute, in the compositor's logical layout.
 //
 //   virtual-pointer [--delay MS] COMMAND...
+//   virtual-pointer [--delay MS] -     commands read a line at a time from standard input,
+//                                      each line answered "ok" or "error" once it is done: one
+//                                      pointer device for a whole test run
 //     move X Y                  the pointer to X,Y
 //     press [BUTTON]            BUTTON: left (default), middle, right
 //     release [BUTTON]
@@ -25,9 +28,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -346,13 +352,28 @@ int run(wl_display* display, int argc, char** argv, int at, int delayMs) {
   int status = 0;
   {
     Pointer pointer(display, globals, layout, delayMs);
-    while (at < argc) {
-      auto next = runCommand(pointer, argc, argv, at);
-      if (!next) {
-        status = 2;
-        break;
+    auto runAll = [&](int count, char** words, int from) {
+      while (from < count) {
+        auto next = runCommand(pointer, count, words, from);
+        if (!next) return false;
+        from = *next;
       }
-      at = *next;
+      return true;
+    };
+    if (at + 1 == argc && std::strcmp(argv[at], "-") == 0) {
+      std::string line;
+      while (std::getline(std::cin, line)) {
+        std::istringstream split(line);
+        std::vector<std::string> words{std::istream_iterator<std::string>(split), {}};
+        std::vector<char*> pointers;
+        pointers.push_back(argv[0]);
+        for (auto& word : words) pointers.push_back(word.data());
+        bool done = runAll(static_cast<int>(pointers.size()), pointers.data(), 1) &&
+                    wl_display_get_error(display) == 0;
+        std::cout << (done ? "ok" : "error") << std::endl;
+      }
+    } else if (!runAll(argc, argv, at)) {
+      status = 2;
     }
   }
   if (wl_display_get_error(display) != 0) {

@@ -161,6 +161,17 @@ void DesktopHost::moved(WidgetWindow& window) {
   save();
 }
 
+void DesktopHost::closed(WidgetWindow& window) {
+  remove(&window);
+}
+
+void DesktopHost::remove(const WidgetWindow* target) {
+  if (std::erase_if(windows_, [target](const auto& w) { return w.get() == target; }) == 0) return;
+  save();
+  // Nothing is left to show or to right-click: the host ends.
+  if (windows_.empty()) quit();
+}
+
 void DesktopHost::drawn(WidgetWindow& window, DrawReason reason) {
   events_.drawn(window.shown().kind, window.shown().family, reason);
   if (ready_) return;
@@ -216,13 +227,7 @@ void DesktopHost::menuRequested(WidgetWindow& window, const GdkEvent* event) {
     open(stacked({placement}).front());
     save();
   };
-  actions.remove = [this, target, alive] {
-    if (!alive()) return;
-    std::erase_if(windows_, [target](const auto& w) { return w.get() == target; });
-    save();
-    // Nothing is left to show or to right-click: the host ends.
-    if (windows_.empty()) quit();
-  };
+  actions.remove = [this, target] { remove(target); };
   actions.quit = [this] { quit(); };
   popUpMenu(event, catalogue_, window.shown().family, std::move(actions));
 }

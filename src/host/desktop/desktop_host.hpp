@@ -48,12 +48,16 @@ class DesktopHost final : public WidgetWindow::Delegate {
   void schedule(WidgetWindow& window, const platform::widgetkit::HostTimeline& timeline);
   void documentChanged();
   void save();
+  /// Lets the widget of `window` go, as "Remove widget" does, and saves the placements;
+  /// nothing where it is gone already.
+  void remove(const WidgetWindow* window);
   GdkMonitor* monitorFor(const std::optional<std::string>& name);
 
   void tapped(WidgetWindow& window, const std::string& url) override;
   void moved(WidgetWindow& window) override;
   void menuRequested(WidgetWindow& window, const GdkEvent* event) override;
   void drawn(WidgetWindow& window, DrawReason reason) override;
+  void closed(WidgetWindow& window) override;
   const platform::ui::SystemTextMeasurer& measurer() const override { return measurer_; }
 
   const Catalogue& catalogue_;

@@ -1,5 +1,6 @@
 // A widget window: drawn by the same layout and renderer as `render`, at the monitor's scale,
-// transparent outside the widget's rounded rectangle, which is also its input shape.
+// transparent outside the widget's rounded rectangle, which is also its input shape (and its
+// shape on a screen without a compositing manager).
 #include "host/desktop/widget_window.hpp"
 
 #include <cmath>
@@ -20,7 +21,7 @@ constexpr double tapSlop = 4;
 // The widget's clip, as the renderer draws it.
 const platform::ui::RenderOptions widgetClip{};
 
-// The rounded rectangle of the widget as a region of whole pixels, for the input shape.
+// The rounded rectangle of the widget as a region of whole pixels, for the window's shapes.
 cairo_region_t* roundedRegion(platform::ui::Size size) {
   const int width = static_cast<int>(std::ceil(size.width));
   const int height = static_cast<int>(std::ceil(size.height));
@@ -62,8 +63,8 @@ WidgetWindow::WidgetWindow(const Surface& surface, Delegate& delegate, Placement
 
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(window_, shown_.displayName.c_str());
-  GdkScreen* screen = gtk_widget_get_screen(GTK_WIDGET(window_));
-  if (GdkVisual* rgba = gdk_screen_get_rgba_visual(screen)) {
+  screen_ = gtk_widget_get_screen(GTK_WIDGET(window_));
+  if (GdkVisual* rgba = gdk_screen_get_rgba_visual(screen_)) {
     gtk_widget_set_visual(GTK_WIDGET(window_), rgba);
   }
   // The window paints nothing of its own: outside the rounded rectangle it stays transparent.
@@ -104,11 +105,38 @@ WidgetWindow::WidgetWindow(const Surface& surface, Delegate& delegate, Placement
                      window->askToDraw(DrawReason::scale);
                    }),
                    this);
-  // GTK resets the input shape as it maps a window, so it is set once the window is mapped.
+  // The shapes are set before the window is mapped (GTK gives them to the window as it is
+  // realized), since a window manager may read them only as it maps the window, and again once
+  // it is mapped, since GTK may reset the input shape as it maps a window.
+  applyShapes();
   g_signal_connect_after(window_, "map", G_CALLBACK(+[](GtkWidget*, gpointer self) {
-                           static_cast<WidgetWindow*>(self)->applyInputShape();
+                           static_cast<WidgetWindow*>(self)->applyShapes();
                          }),
                          this);
+  compositedChanged_ = g_signal_connect_swapped(
+      screen_, "composited-changed",
+      G_CALLBACK(+[](gpointer self) { static_cast<WidgetWindow*>(self)->applyShapes(); }), this);
+  // Closed through the window manager: the host removes the widget, and GTK destroys nothing
+  // the host still holds.
+  g_signal_connect(window_, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) {
+                     auto* window = static_cast<WidgetWindow*>(self);
+                     window->delegate_.closed(*window);
+                     return TRUE;
+                   }),
+                   this);
+  // Destroyed by someone else (GTK does so when the X window is destroyed from outside): the
+  // window is gone, and so is the widget.
+  g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                     auto* window = static_cast<WidgetWindow*>(self);
+                     window->window_ = nullptr;
+                     window->area_ = nullptr;
+                     window->delegate_.closed(*window);
+                   }),
+                   this);
+  g_signal_connect(window_, "unrealize", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                     static_cast<WidgetWindow*>(self)->forgetFrameClock();
+                   }),
+                   this);
   g_signal_connect_after(window_, "realize", G_CALLBACK(+[](GtkWidget* widget, gpointer self) {
                            auto* window = static_cast<WidgetWindow*>(self);
                            window->frameClock_ = gtk_widget_get_frame_clock(widget);
@@ -123,11 +151,23 @@ WidgetWindow::WidgetWindow(const Surface& surface, Delegate& delegate, Placement
 
 WidgetWindow::~WidgetWindow() {
   if (reloadTimer != 0) g_source_remove(reloadTimer);
+  forgetFrameClock();
+  g_signal_handler_disconnect(screen_, compositedChanged_);
+  if (window_ != nullptr) {
+    // Nothing of this window's handlers runs once it is going.
+    g_signal_handlers_disconnect_by_data(area_, this);
+    g_signal_handlers_disconnect_by_data(window_, this);
+    gtk_widget_destroy(GTK_WIDGET(window_));
+  }
+  if (monitor_ != nullptr) g_object_unref(monitor_);
+}
+
+void WidgetWindow::forgetFrameClock() {
   if (frameClock_ != nullptr && afterPaintHandler_ != 0) {
     g_signal_handler_disconnect(frameClock_, afterPaintHandler_);
   }
-  gtk_widget_destroy(GTK_WIDGET(window_));
-  if (monitor_ != nullptr) g_object_unref(monitor_);
+  frameClock_ = nullptr;
+  afterPaintHandler_ = 0;
 }
 
 void WidgetWindow::moveToMonitor(GdkMonitor* monitor) {
@@ -160,7 +200,7 @@ void WidgetWindow::changeFamily(platform::widgetkit::WidgetFamily family,
   placement_.family = family;
   layOut(entry);
   applySize();
-  applyInputShape();
+  applyShapes();
   askToDraw(DrawReason::size);
 }
 
@@ -184,10 +224,14 @@ void WidgetWindow::applySize() {
   gtk_window_resize(window_, static_cast<int>(size.width), static_cast<int>(size.height));
 }
 
-void WidgetWindow::applyInputShape() {
-  if (!gtk_widget_get_mapped(GTK_WIDGET(window_))) return;
+void WidgetWindow::applyShapes() {
   cairo_region_t* region = roundedRegion(sizeOf(shown_.family));
   gtk_widget_input_shape_combine_region(GTK_WIDGET(window_), region);
+  // A compositing manager blends the transparent corners over what lies below; without one
+  // they would show black, so the window's own shape leaves them out, down to the frame a
+  // reparenting window manager puts around it.
+  const bool composited = gdk_screen_is_composited(screen_);
+  gtk_widget_shape_combine_region(GTK_WIDGET(window_), composited ? nullptr : region);
   cairo_region_destroy(region);
 }
 

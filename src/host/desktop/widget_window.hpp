@@ -41,6 +41,9 @@ class WidgetWindow {
     virtual void moved(WidgetWindow& window) = 0;
     virtual void menuRequested(WidgetWindow& window, const GdkEvent* event) = 0;
     virtual void drawn(WidgetWindow& window, DrawReason reason) = 0;
+    /// The window was closed through the window manager, or destroyed: the host lets the
+    /// widget go (this object included) and uses nothing of it afterwards.
+    virtual void closed(WidgetWindow& window) = 0;
     /// The host's one text measurer: its shaping cache serves every window's layout and drawing.
     virtual const platform::ui::SystemTextMeasurer& measurer() const = 0;
 
@@ -78,7 +81,9 @@ class WidgetWindow {
   void layOut(const platform::widgetkit::HostEntry& entry);
   void askToDraw(DrawReason reason);
   void applySize();
-  void applyInputShape();
+  /// The input shape, and the bounding shape where the screen is not composited.
+  void applyShapes();
+  void forgetFrameClock();
   gboolean draw(cairo_t* cr);
   void afterPaint();
   gboolean press(const GdkEventButton& event);
@@ -100,6 +105,8 @@ class WidgetWindow {
   bool drawnOnce_ = false;
   gulong afterPaintHandler_ = 0;
   GdkFrameClock* frameClock_ = nullptr;
+  GdkScreen* screen_ = nullptr;
+  gulong compositedChanged_ = 0;
 
   struct Press {
     platform::ui::Point at;      ///< in the widget, in points

@@ -128,8 +128,7 @@ WidgetWindow::WidgetWindow(const Surface& surface, Delegate& delegate, Placement
   // window is gone, and so is the widget.
   g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
                      auto* window = static_cast<WidgetWindow*>(self);
-                     window->window_ = nullptr;
-                     window->area_ = nullptr;
+                     window->letGoOfWindow();
                      window->delegate_.closed(*window);
                    }),
                    this);
@@ -137,16 +136,18 @@ WidgetWindow::WidgetWindow(const Surface& surface, Delegate& delegate, Placement
                      static_cast<WidgetWindow*>(self)->forgetFrameClock();
                    }),
                    this);
-  g_signal_connect_after(window_, "realize", G_CALLBACK(+[](GtkWidget* widget, gpointer self) {
-                           auto* window = static_cast<WidgetWindow*>(self);
-                           window->frameClock_ = gtk_widget_get_frame_clock(widget);
-                           window->afterPaintHandler_ = g_signal_connect_swapped(
-                               window->frameClock_, "after-paint", G_CALLBACK(+[](gpointer data) {
-                                 static_cast<WidgetWindow*>(data)->afterPaint();
-                               }),
-                               self);
-                         }),
-                         this);
+  g_signal_connect_after(
+      window_, "realize", G_CALLBACK(+[](GtkWidget* widget, gpointer self) {
+        auto* window = static_cast<WidgetWindow*>(self);
+        // Held: a window destroyed from outside disposes of its clock, and of the handlers on
+        // it, before the widget is unrealized.
+        window->frameClock_ = GDK_FRAME_CLOCK(g_object_ref(gtk_widget_get_frame_clock(widget)));
+        window->afterPaintHandler_ = g_signal_connect_swapped(
+            window->frameClock_, "after-paint",
+            G_CALLBACK(+[](gpointer data) { static_cast<WidgetWindow*>(data)->afterPaint(); }),
+            self);
+      }),
+      this);
 }
 
 WidgetWindow::~WidgetWindow() {
@@ -154,18 +155,28 @@ WidgetWindow::~WidgetWindow() {
   forgetFrameClock();
   g_signal_handler_disconnect(screen_, compositedChanged_);
   if (window_ != nullptr) {
-    // Nothing of this window's handlers runs once it is going.
-    g_signal_handlers_disconnect_by_data(area_, this);
-    g_signal_handlers_disconnect_by_data(window_, this);
-    gtk_widget_destroy(GTK_WIDGET(window_));
+    GtkWidget* window = GTK_WIDGET(window_);
+    letGoOfWindow();
+    gtk_widget_destroy(window);
   }
   if (monitor_ != nullptr) g_object_unref(monitor_);
 }
 
+// None of this object's handlers runs once the window is going, whoever destroys it.
+void WidgetWindow::letGoOfWindow() {
+  forgetFrameClock();
+  g_signal_handlers_disconnect_by_data(area_, this);
+  g_signal_handlers_disconnect_by_data(window_, this);
+  window_ = nullptr;
+  area_ = nullptr;
+}
+
 void WidgetWindow::forgetFrameClock() {
-  if (frameClock_ != nullptr && afterPaintHandler_ != 0) {
+  if (frameClock_ == nullptr) return;
+  if (g_signal_handler_is_connected(frameClock_, afterPaintHandler_)) {
     g_signal_handler_disconnect(frameClock_, afterPaintHandler_);
   }
+  g_object_unref(frameClock_);
   frameClock_ = nullptr;
   afterPaintHandler_ = 0;
 }

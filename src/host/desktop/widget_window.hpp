@@ -84,6 +84,7 @@ class WidgetWindow {
   /// The input shape, and the bounding shape where the screen is not composited.
   void applyShapes();
   void forgetFrameClock();
+  void letGoOfWindow();
   gboolean draw(cairo_t* cr);
   void afterPaint();
   gboolean press(const GdkEventButton& event);

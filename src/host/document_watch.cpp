@@ -13,12 +13,20 @@ namespace host {
 namespace {
 
 // What finishes a write of the document: closing it after writing, renaming it into place
-// (or away) and deleting it; and the container itself going away.
+// (or away), deleting it and making a link of that name; its permissions or the container's
+// changing (a document that could not be read may now be); and the container itself going away.
 constexpr std::uint32_t kContainerMask = IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE |
-                                         IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
-// In an ancestor: the next directory toward the container appearing.
+                                         IN_CREATE | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF |
+                                         IN_ONLYDIR;
+// In an ancestor: the next directory toward the container appearing, or becoming one that can
+// be watched (its permissions changed).
 constexpr std::uint32_t kAncestorMask =
-    IN_CREATE | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+    IN_CREATE | IN_MOVED_TO | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+// In the container's parent, while the container is watched: the container replaced under its
+// name. A container that is a symbolic link is watched through it, so only its parent sees the
+// link pointed elsewhere.
+constexpr std::uint32_t kParentMask =
+    IN_CREATE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE | IN_ONLYDIR;
 
 }  // namespace
 
@@ -44,6 +52,9 @@ DocumentEvents readDocumentEvents(std::string_view events, int watch, std::strin
     } else if (event.mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) {
       answer.changed = true;
       answer.rewatch = true;
+    } else if (eventName.empty() && !inAncestor && (event.mask & IN_ATTRIB)) {
+      // The container's own permissions: what it holds may be readable now, or no longer.
+      answer.changed = true;
     } else if (!eventName.empty() && eventName == name) {
       answer.changed = true;
       answer.rewatch = answer.rewatch || inAncestor;
@@ -58,6 +69,7 @@ DocumentWatch::DocumentWatch(const std::string& documentPath) {
   const auto path = std::filesystem::path(documentPath).lexically_normal();
   directory_ = path.parent_path().string();
   name_ = path.filename().string();
+  containerName_ = path.parent_path().filename().string();
   arm();
 }
 
@@ -69,7 +81,9 @@ DocumentWatch::~DocumentWatch() {
 // component of the path to appear.
 void DocumentWatch::arm() {
   if (watch_ >= 0) ::inotify_rm_watch(fd_, watch_);
+  if (parentWatch_ >= 0 && parentWatch_ != watch_) ::inotify_rm_watch(fd_, parentWatch_);
   watch_ = -1;
+  parentWatch_ = -1;
   std::filesystem::path directory(directory_);
   std::string awaited;
   for (;;) {
@@ -83,6 +97,12 @@ void DocumentWatch::arm() {
     directory = directory.parent_path();
   }
   awaitedName_ = awaited;
+  if (watch_ >= 0 && awaited.empty()) {
+    const std::filesystem::path container(directory_);
+    if (container.has_parent_path() && container != container.parent_path()) {
+      parentWatch_ = ::inotify_add_watch(fd_, container.parent_path().c_str(), kParentMask);
+    }
+  }
 }
 
 bool DocumentWatch::readEvents() {
@@ -92,11 +112,15 @@ bool DocumentWatch::readEvents() {
     const auto count = ::read(fd_, buffer, sizeof buffer);
     if (count <= 0) break;
     const bool inAncestor = !awaitedName_.empty();
-    const DocumentEvents events =
-        readDocumentEvents(std::string_view(buffer, static_cast<std::size_t>(count)), watch_,
-                           inAncestor ? awaitedName_ : name_, inAncestor);
-    all.changed = all.changed || events.changed;
-    all.rewatch = all.rewatch || events.rewatch;
+    const std::string_view events(buffer, static_cast<std::size_t>(count));
+    const DocumentEvents own =
+        readDocumentEvents(events, watch_, inAncestor ? awaitedName_ : name_, inAncestor);
+    // The parent's events for the container's name read as an ancestor's for the next directory.
+    const DocumentEvents parent =
+        parentWatch_ >= 0 ? readDocumentEvents(events, parentWatch_, containerName_, true)
+                          : DocumentEvents{};
+    all.changed = all.changed || own.changed || parent.changed;
+    all.rewatch = all.rewatch || own.rewatch || parent.rewatch;
   }
   if (all.rewatch && !directory_.empty()) arm();
   return all.changed;

@@ -36,7 +36,8 @@ class DocumentWatch {
   int fd() const { return fd_; }
   /// Reads every pending event and follows the container as it appears or goes away. True when
   /// the document may have changed: written and closed, renamed into place or away, deleted,
-  /// its container appearing or going away, or events lost.
+  /// its or the container's permissions changed, the container appearing, going away or (a
+  /// link) pointed elsewhere, or events lost.
   bool readEvents();
 
  private:
@@ -45,8 +46,10 @@ class DocumentWatch {
   std::string directory_;  ///< the container
   std::string name_;       ///< the document's file name
   int fd_ = -1;
-  int watch_ = -1;           ///< on the container, or on the nearest ancestor that exists
-  std::string awaitedName_;  ///< in an ancestor: the next path component toward the container
+  int watch_ = -1;             ///< on the container, or on the nearest ancestor that exists
+  std::string awaitedName_;    ///< in an ancestor: the next path component toward the container
+  std::string containerName_;  ///< the container's own name in its parent
+  int parentWatch_ = -1;       ///< on the container's parent, while the container is watched
 };
 
 }  // namespace host

@@ -14,7 +14,8 @@ namespace {
 
 std::string entryJSON(const HostEntry& entry) {
   std::string json = "{\"date\":\"" + platform::foundation::formatRFC3339(entry.date, 3) + "\"";
-  if (!entry.archive.empty()) json += "," + entry.archive;
+  const std::string archive = entry.archive ? entry.archive() : std::string();
+  if (!archive.empty()) json += "," + archive;
   return json + "}";
 }
 

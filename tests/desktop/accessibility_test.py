@@ -5,13 +5,15 @@ dbus-run-session) and an accessibility bus of the test's own, read with Debian's
 
 import json
 import os
+import shutil
 import subprocess
 import sys
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop_harness import IMPORT, XDOTOOL, Host, Scratch, Xvfb, stop_process, tarnix  # noqa: E402
+from desktop_harness import (IMPORT, XDOTOOL, Host, Scratch, Sway, Xvfb,  # noqa: E402
+                             stop_process, tarnix)
 
 BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 
@@ -372,6 +374,50 @@ class Keyboard(WidgetCase):
         def near(pixel):
             return max(abs(a - b) for a, b in zip(pixel, ACCENT)) <= 24
         return any(all(near(pixel) for pixel in row) for row in rows)
+
+
+class OnALayerSurface(WidgetCase):
+    """On sway's layer surfaces, which GDK places at 0,0: extents where the widgets are, the
+    second output's origin included."""
+
+    def setUp(self):
+        if not shutil.which("sway"):
+            self.skipTest("sway is not installed")
+        self.sway = Sway()
+        if self.sway.display is None:
+            self.sway.stop()
+            self.skipTest("sway's headless backend does not start here")
+        self.sway.command("create_output")  # HEADLESS-2, right of the first
+        time.sleep(0.5)
+        self.scratch = Scratch()
+        env = self.sway.environment(self.scratch)
+        env.pop("NO_AT_BRIDGE", None)
+        env["DBUS_SESSION_BUS_ADDRESS"] = os.environ["DBUS_SESSION_BUS_ADDRESS"]
+        places = []
+        for kind, (family, (x, y)) in PLACES.items():
+            monitor = "@HEADLESS-2" if kind == "TarnixNeedsAttentionWidget" else ""
+            places += ["--place", f"{kind}:{family}@{x},{y}{monitor}"]
+        self.host = Host(self.scratch, None, places, env=env)
+        self.assertIsNotNone(self.host.wait_ready(), self.host.events)
+
+    def tearDown(self):
+        super().tearDown()
+        self.sway.stop()
+
+    def test_frames_areas_and_elements_in_screen_coordinates(self):
+        self.assertEqual(self.origin("TarnixNeedsAttentionWidget"), [1280 + 440, 40])
+        frames = self.frames()
+        for kind, name in NAMES.items():
+            with self.subTest(kind=kind):
+                dump = self.dump(kind)
+                origin = self.origin(kind)
+                self.assertEqual(extents(frames[name]), (*origin, *dump["size"]))
+                [area] = children(frames[name])
+                self.assertEqual(extents(area), (*origin, *dump["size"]))
+                self.assertEqual(extents(area, pyatspi.WINDOW_COORDS), (0, 0, *dump["size"]))
+                first = children(area)[0]
+                node = next(n for n in dump["nodes"] if n["type"] != "background")
+                self.assertEqual(extents(first)[:2], screen_extents(node["frame"], origin)[:2])
 
 
 if __name__ == "__main__":

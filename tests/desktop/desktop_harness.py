@@ -313,6 +313,14 @@ class Sway:
         subprocess.run(["swaymsg", "-s", os.path.join(self.runtime, sockets[0]), *arguments],
                        check=True, timeout=30, capture_output=True)
 
+    def pointer(self, *commands):
+        """Moves, presses and drags through the build's virtual-pointer tool (sway has no
+        pointer device headless); commands as the tool reads them."""
+        tool = os.path.join(os.path.dirname(executable()), "virtual-pointer")
+        subprocess.run([tool, *[str(c) for c in commands]], check=True, timeout=60,
+                       capture_output=True, env=dict(os.environ, WAYLAND_DISPLAY=self.display,
+                                                     XDG_RUNTIME_DIR=self.runtime))
+
     def screenshot(self, path):
         subprocess.run(["grim", path], check=True, timeout=60, capture_output=True,
                        env=dict(os.environ, WAYLAND_DISPLAY=self.display,

@@ -2,6 +2,8 @@
 """The desktop host on a real X server (Xvfb): its windows against `render`, taps through a
 stand-in Tarnix application, the refresh, its settings file and its command line."""
 
+import datetime
+import fcntl
 import json
 import os
 import shutil
@@ -202,6 +204,41 @@ class Taps(TapCase):
         self.assertEqual(self.recorded(1), [https["url"]])
 
 
+class Links(TapCase):
+    """Rows whose links are relative references, which the document format allows."""
+
+    LINKS = ["--version", "relative/path", "file:///etc/passwd", "tarnix://agents"]
+
+    def make_scratch(self):
+        scratch = Scratch()
+        with open(scratch.document) as f:
+            document = json.load(f)
+        items = document["needsAttention"][:len(self.LINKS)]
+        for item, link in zip(items, self.LINKS):
+            item["deepLink"] = link
+        document["needsAttention"] = items
+        scratch.replace_document(json.dumps(document))
+        return scratch
+
+    def test_only_absolute_urls_reach_the_application_exactly_as_written(self):
+        host = self.start()
+        kind = "TarnixNeedsAttentionWidget"
+        layout = json.loads(tarnix(self.scratch, "layout", "--kind", kind, "--family",
+                                   "large").stdout)
+        frames = {n["url"]: n["frame"] for n in layout["nodes"] if n["type"] == "link"}
+        self.assertEqual(sorted(frames), sorted(self.LINKS))
+        for url, answer in [("--version", "refused"), ("relative/path", "refused"),
+                            ("file:///etc/passwd", "opened"), ("tarnix://agents", "opened")]:
+            x, y, w, h = frames[url]
+            _, event = self.tap(host, kind, (x + w / 2, y + h / 2))
+            if answer == "refused":
+                self.assertEqual(event, {"event": "refused", "url": url,
+                                         "reason": "not an absolute URL"})
+            else:
+                self.assertEqual(event, {"event": "opened", "url": url, "via": "application"})
+        self.assertEqual(self.recorded(2), ["file:///etc/passwd", "tarnix://agents"])
+
+
 class TapsWithoutTheApplication(TapCase):
     def make_scratch(self):
         return Scratch(application=False, scheme_handler=True)
@@ -230,24 +267,51 @@ class TapsWithoutTheApplication(TapCase):
         self.assertEqual(err.count("not opening"), 1, err)
 
 
+def seconds(at):
+    """An event's `at` stamp in seconds since the epoch."""
+    moment = datetime.datetime.strptime(at, "%Y-%m-%dT%H:%M:%S.%fZ")
+    return (moment - datetime.datetime(1970, 1, 1)).total_seconds()
+
+
 def document_with_counter(value):
+    return document_with_agent_title(None, value)
+
+
+def document_with_agent_title(title, counter):
     with open(os.environ["TARNIX_SOURCE_DIR"] +
               "/examples/group-containers/group.tarnix.shared/widget-snapshot.json") as f:
         document = json.load(f)
-    document["todayStats"]["agentTasksCreated"] = value
+    document["todayStats"]["agentTasksCreated"] = counter
+    if title is not None:
+        document["activeAgents"][0]["title"] = title
     return json.dumps(document)
 
 
 class Refresh(DesktopCase):
-    def test_replaced_and_rewritten_documents_repaint_unchanged_ones_do_not(self):
+    def test_a_change_repaints_the_widgets_it_changes_and_no_other(self):
         host = self.start()
-        for number, write in enumerate([self.scratch.replace_document,
-                                        self.scratch.rewrite_document]):
+        # A counter is drawn by the today widget alone; an agent's title by the agents widget
+        # alone; a rejected document gives all three the empty state at once.
+        changes = [(self.scratch.replace_document, document_with_counter(100),
+                    ["TarnixTodayStatsWidget"]),
+                   (self.scratch.rewrite_document, document_with_counter(101),
+                    ["TarnixTodayStatsWidget"]),
+                   (self.scratch.replace_document, document_with_agent_title("Renamed", 101),
+                    ["TarnixActiveAgentsWidget"]),
+                   (self.scratch.replace_document, "{}", sorted(KINDS))]
+        for write, text, kinds in changes:
             start = len(host.events)
-            write(document_with_counter(100 + number))
-            drawn = host.drawn_count(start, 3)
-            self.assertEqual(sorted(e["kind"] for e in drawn), sorted(KINDS), write.__name__)
+            write(text)
+            drawn = host.drawn_count(start, len(kinds), settle=0.5)
+            self.assertEqual(sorted(e["kind"] for e in drawn), kinds, (write.__name__, drawn))
             self.assertTrue(all(e["reason"] == "document" for e in drawn), drawn)
+        # The windows one change repaints are reported together, once all of them are painted,
+        # not each after a round trip of its own.
+        ats = [seconds(e["at"]) for e in drawn]
+        self.assertLess(max(ats) - min(ats), 0.005, drawn)
+        start = len(host.events)
+        self.scratch.replace_document(document_with_counter(101))
+        self.assertEqual(len(host.drawn_count(start, 3)), 3)
         # The new counter is on the screen.
         counter = tarnix(self.scratch, "layout", "--kind", "TarnixTodayStatsWidget", "--family",
                          "small").stdout
@@ -315,11 +379,71 @@ class Refresh(DesktopCase):
         start = len(host.events)
         temporary = elsewhere + ".tmp"
         with open(temporary, "w") as out:
-            out.write(document_with_counter(55))
+            out.write(document_with_agent_title("Renamed", 55))
         os.rename(temporary, elsewhere)
         event = host.wait_for(lambda e: e["event"] == "drawn", 5, start)
         self.assertIsNotNone(event)
         self.assertEqual(event["reason"], "reload")
+
+
+class Events(DesktopCase):
+    """A reader of --events that stalls or goes away: the host goes on drawing either way."""
+
+    def changes(self, counters):
+        for counter in counters:
+            self.scratch.replace_document(document_with_counter(counter))
+            time.sleep(0.06)
+
+    def shows_counter(self, counter):
+        """Whether the small today widget at 400,16 shows `counter`, as `render` draws it."""
+        with tempfile.TemporaryDirectory() as out:
+            shot = os.path.join(out, "screen.png")
+            deadline = time.monotonic() + 5
+            while True:
+                screenshot(self.x.display, shot)
+                rendered = tarnix(self.scratch, "render", "--kind", "TarnixTodayStatsWidget",
+                                  "--family", "small", "--scale", "1", "--out", out).stdout.strip()
+                far, _ = difference(rgb(shot, crop=[400, 16, 170, 170]),
+                                    rgb(rendered, flatten=True))
+                if far < 0.005 or time.monotonic() > deadline:
+                    return far < 0.005
+                time.sleep(0.2)
+
+    def test_a_stalled_reader_loses_the_oldest_lines_and_never_holds_the_host(self):
+        host = self.start(THREE + ["--events-capacity", "256"])
+        # The smallest pipe the kernel gives, so that a few dozen lines fill it (a line a change:
+        # only the today widget draws anything else).
+        fcntl.fcntl(host.process.stdout.fileno(), 1031, 4096)  # F_SETPIPE_SZ
+        self.changes(range(300, 345))
+        self.scratch.rewrite_document(document_with_counter(330))
+        self.assertTrue(self.shows_counter(330), "the host stopped drawing")
+        # Read again: every line whole, a count of those dropped, the newest kept.
+        while True:
+            before = (len(host.events), len(host._buffer))
+            if not host.pump(1.0) or (len(host.events), len(host._buffer)) == before:
+                break
+        dropped = [e for e in host.events if e["event"] == "dropped"]
+        self.assertEqual(len(dropped), 1, host.events)
+        self.assertGreater(dropped[0]["count"], 5)
+        after = host.events[host.events.index(dropped[0]) + 1:]
+        self.assertTrue(after and all(e["event"] == "drawn" for e in after), after)
+
+        # Stalled again, the host still ends at once on SIGTERM.
+        self.changes(range(400, 445))
+        began = time.monotonic()
+        host.process.send_signal(signal.SIGTERM)
+        host.process.wait(10)
+        self.assertLess(time.monotonic() - began, 1.0)
+        self.assertEqual(host.process.returncode, 0)
+
+    def test_a_reader_gone_ends_the_events_not_the_host(self):
+        host = self.start(THREE)
+        host.process.stdout.close()
+        self.changes(range(500, 505))
+        self.assertTrue(self.shows_counter(504), "the host stopped drawing")
+        self.assertIsNone(host.process.poll())
+        status, err = host.stop()
+        self.assertEqual((status, err), (0, ""))
 
 
 class Settings(DesktopCase):
@@ -340,6 +464,16 @@ class Settings(DesktopCase):
             self.assertIn("desktop.ini", err)
             with open(self.settings()) as f:
                 self.assertEqual(f.read(), text)
+
+    def test_a_settings_file_that_is_not_a_regular_file_is_not_waited_for(self):
+        os.makedirs(os.path.dirname(self.settings()))
+        os.mkfifo(self.settings())
+        host = self.start([])
+        self.assertEqual(len(host.frames()), 3)
+        status, err = host.stop()
+        self.assertEqual(status, 0)
+        self.assertEqual(err, "tarnix-widgets: ignoring the saved placements: "
+                              f"{self.settings()}: not a regular file\n")
 
     def test_a_dragged_widget_is_saved_and_placed_there_next_time(self):
         host = self.start(["--place", "TarnixTodayStatsWidget:small@100,100"])
@@ -496,6 +630,21 @@ class CommandLine(DesktopCase):
         self.assertEqual(off.returncode, 0)
         self.assertFalse(os.path.exists(entry))
 
+        # A relative root is stored absolute; one the entry cannot hold is a usage error.
+        relative = subprocess.run([executable(), "--containers", "rel", "desktop", "--autostart",
+                                   "on"], env=env, cwd=self.scratch.root, capture_output=True,
+                                  text=True, timeout=30)
+        self.assertEqual(relative.returncode, 0, relative.stderr)
+        with open(entry) as f:
+            self.assertIn(f'--containers "{self.scratch.root}/rel" desktop\n', f.read())
+        os.remove(entry)
+        broken = subprocess.run([executable(), "--containers", "new\nline", "desktop",
+                                 "--autostart", "on"], env=env, capture_output=True, text=True,
+                                timeout=30)
+        self.assertEqual(broken.returncode, 2)
+        self.assertEqual(broken.stderr.count("\n"), 1, broken.stderr)
+        self.assertFalse(os.path.exists(entry))
+
 
 class LayerShell(unittest.TestCase):
     """The layer-shell surface, on sway's headless backend, pictured with grim."""
@@ -558,6 +707,50 @@ class LayerShell(unittest.TestCase):
                          env=self.sway.environment(self.scratch))
         self.assertIsNotNone(self.host.wait_ready(), self.host.events)
         self.assertEqual(self.host.frames(), {"TarnixTodayStatsWidget": [1320, 30, 170, 170]})
+
+    def saved(self):
+        with open(os.path.join(self.scratch.config, "tarnix-widgets", "desktop.ini")) as f:
+            return f.read()
+
+    def test_a_drag_follows_the_pointer_and_onto_the_second_output(self):
+        self.sway.command("create_output")  # HEADLESS-2, right of the first
+        time.sleep(0.5)
+        self.host = Host(self.scratch, None, ["--place", "TarnixTodayStatsWidget:small@40,30"],
+                         env=self.sway.environment(self.scratch))
+        self.assertIsNotNone(self.host.wait_ready(), self.host.events)
+        # 50 px in 5 motions, from a point inside the widget.
+        start = len(self.host.events)
+        self.sway.pointer("drag", 100, 100, 150, 120, 5)
+        moved = self.host.wait_for(lambda e: e["event"] == "placed", start=start)
+        self.assertEqual(moved and moved["frame"], [90, 50, 170, 170], self.host.events)
+        self.assertIn("Position=90;50;", self.saved())
+        # Dropped mostly over the second output: whole on it, bound to it, saved so.
+        start = len(self.host.events)
+        self.sway.pointer("drag", 150, 120, 1350, 200, 10)
+        moved = self.host.wait_for(lambda e: e["event"] == "placed", start=start)
+        self.assertEqual(moved and moved["frame"], [1290, 130, 170, 170], self.host.events)
+        self.assertIn("Monitor=HEADLESS-2", self.saved())
+        self.assertIn("Position=10;130;", self.saved())
+        # There it still takes a tap: it is on that output, not hidden on the first.
+        start = len(self.host.events)
+        self.sway.pointer("drag", 1350, 200, 1400, 200, 5)
+        moved = self.host.wait_for(lambda e: e["event"] == "placed", start=start)
+        self.assertEqual(moved and moved["frame"], [1340, 130, 170, 170], self.host.events)
+        status, err = self.host.stop()
+        self.assertEqual((status, err), (0, ""))
+
+    def test_positions_off_every_output_come_back_with_one_line(self):
+        self.host = Host(self.scratch, None,
+                         ["--place", "TarnixTodayStatsWidget:small@5000,5000",
+                          "--place", "TarnixActiveAgentsWidget:medium@40000,1e30@HEADLESS-1"],
+                         env=self.sway.environment(self.scratch))
+        self.assertIsNotNone(self.host.wait_ready(), self.host.events)
+        self.assertEqual(self.host.frames(), {"TarnixTodayStatsWidget": [1110, 630, 170, 170],
+                                              "TarnixActiveAgentsWidget": [916, 630, 364, 170]})
+        status, err = self.host.stop()
+        self.assertEqual(status, 0)
+        self.assertEqual(err.count("\n"), 2, err)
+        self.assertIn("TarnixTodayStatsWidget was off every monitor", err)
 
 
 if __name__ == "__main__":

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -121,25 +122,107 @@ TEST_F(SettingsFile, ReadsBackWhatItWrote) {
             1);
 }
 
-TEST_F(SettingsFile, MissingIsNoErrorMalformedSaysWhere) {
+TEST_F(SettingsFile, MissingIsNoErrorUnreadableSaysWhere) {
   EXPECT_EQ(host::desktop::loadPlacements(path(), catalogue()).error, std::nullopt);
   std::filesystem::create_directories(root_ + "/tarnix-widgets");
+  std::ofstream(path()) << "[Widget 1\n";
+  const auto loaded = host::desktop::loadPlacements(path(), catalogue());
+  ASSERT_TRUE(loaded.error.has_value());
+  EXPECT_NE(loaded.error->find("desktop.ini"), std::string::npos) << *loaded.error;
+  EXPECT_TRUE(loaded.placements.empty());
+}
+
+// Each bad group beside a good one: the bad one is dropped alone, in one line that names it,
+// and the good one is kept as written.
+TEST(SettingsText, ABadGroupIsDroppedAloneTheOthersKept) {
+  const std::string good =
+      "[Widget 1]\nKind=TarnixTodayStatsWidget\nFamily=small\n"
+      "Position=40;50;\nMonitor=HEADLESS-2\n";
   const std::pair<const char*, const char*> cases[] = {
-      {"[Widget 1\n", "desktop.ini"},
-      {"[Widget 1]\nFamily=small\n", "[Widget 1]"},
-      {"[Widget 1]\nKind=TarnixTodayStatsWidget\nFamily=tiny\n", "unknown family \"tiny\""},
-      {"[Widget 1]\nKind=TarnixTodayStatsWidget\nFamily=small\n[Widget "
-       "2]\nKind=Nope\nFamily=small\n",
-       "[Widget 2]: unknown kind"},
-      {"[Widget 1]\nKind=TarnixTodayStatsWidget\nFamily=small\nPosition=a;b;\n", "Position"},
+      {"Family=small\n", "Kind"},
+      {"Kind=Nope\nFamily=small\n", "unknown kind \"Nope\""},
+      {"Kind=TarnixTodayStatsWidget\nFamily=tiny\n", "unknown family \"tiny\""},
+      {"Kind=TarnixTodayStatsWidget\nFamily=small\nPosition=a;b;\n", "Position"},
+      {"Kind=TarnixTodayStatsWidget\nFamily=small\nPosition=nan;0;\n", "Position"},
+      {"Kind=TarnixTodayStatsWidget\nFamily=small\nPosition=0;inf;\n", "Position"},
+      {"Kind=TarnixTodayStatsWidget\nFamily=small\nPosition=-infinity;0;\n", "Position"},
+      {"Kind=TarnixTodayStatsWidget\nFamily=small\nPosition=1;2;3;\n", "Position"},
   };
-  for (const auto& [text, where] : cases) {
-    std::ofstream(path(), std::ios::trunc) << text;
-    const auto loaded = host::desktop::loadPlacements(path(), catalogue());
-    ASSERT_TRUE(loaded.error.has_value()) << text;
-    EXPECT_NE(loaded.error->find(where), std::string::npos) << *loaded.error;
-    EXPECT_TRUE(loaded.placements.empty()) << text;
+  for (const auto& [body, reason] : cases) {
+    const auto text = good + "[Widget 2]\n" + body;
+    const auto loaded = host::desktop::parsePlacements(text, "desktop.ini", catalogue());
+    EXPECT_EQ(loaded.error, std::nullopt) << body;
+    ASSERT_EQ(loaded.dropped.size(), 1u) << body;
+    EXPECT_EQ(loaded.dropped[0].rfind("desktop.ini: [Widget 2]: ", 0), 0u) << loaded.dropped[0];
+    EXPECT_NE(loaded.dropped[0].find(reason), std::string::npos) << loaded.dropped[0];
+    ASSERT_EQ(loaded.placements.size(), 1u) << body;
+    EXPECT_EQ(loaded.placements[0].family, WidgetFamily::systemSmall);
+    EXPECT_EQ(loaded.placements[0].origin->x, 40);
+    EXPECT_EQ(loaded.placements[0].origin->y, 50);
+    EXPECT_EQ(loaded.placements[0].monitor, "HEADLESS-2");
   }
+}
+
+// Far positions are numbers like any other here; the host brings them onto a monitor.
+TEST(SettingsText, FarPositionsAreReadAsWritten) {
+  const auto loaded = host::desktop::parsePlacements(
+      "[Widget 1]\nKind=TarnixTodayStatsWidget\nFamily=small\nPosition=1e30;40000;\n",
+      "desktop.ini", catalogue());
+  ASSERT_EQ(loaded.placements.size(), 1u);
+  EXPECT_EQ(loaded.placements[0].origin->x, 1e30);
+  EXPECT_EQ(loaded.placements[0].origin->y, 40000);
+}
+
+TEST(PixelPosition, ClampedToSixteenBitsNeverWrapped) {
+  const std::pair<double, int> cases[] = {
+      {0, 0},         {16.7, 16},        {-0.5, -1},          {32767, 32767},
+      {40000, 32767}, {1e30, 32767},     {-40000, -32768},    {-1e30, -32768},
+      {NAN, -32768},  {INFINITY, 32767}, {-INFINITY, -32768},
+  };
+  for (const auto& [value, pixels] : cases) {
+    EXPECT_EQ(host::desktop::pixelPosition(value), pixels) << value;
+  }
+}
+
+// Two monitors side by side, the second lower and smaller: 1280x800 at 0,0 and 1024x768 at
+// 1280,100. A medium widget is 364x170.
+TEST(KeptWhole, OnItsMonitorAnotherOrTheNearest) {
+  const std::vector<platform::ui::Rect> monitors = {{0, 0, 1280, 800}, {1280, 100, 1024, 768}};
+  const platform::ui::Size medium{364, 170};
+  struct Case {
+    const char* what;
+    std::size_t from;
+    platform::ui::Point origin;
+    std::size_t monitor;
+    platform::ui::Point kept;
+    bool broughtBack;
+  };
+  const Case cases[] = {
+      {"whole on its own", 0, {16, 16}, 0, {16, 16}, false},
+      {"touching its edges", 0, {916, 630}, 0, {916, 630}, false},
+      {"whole on the other", 0, {1300, 120}, 1, {20, 20}, false},
+      {"from the second onto the first", 1, {-1000, 0}, 0, {280, 100}, false},
+      {"one pixel past the right edge", 1, {661, 0}, 1, {660, 0}, true},
+      {"straddling, centre on the second", 0, {1100, 200}, 1, {0, 100}, true},
+      {"straddling, centre on the first", 0, {1000, 200}, 0, {916, 200}, true},
+      {"in the gap below the second", 0, {2000, 900}, 1, {660, 598}, true},
+      {"far off", 0, {5000, 5000}, 1, {660, 598}, true},
+      {"far off the other way", 0, {-1e30, -40000}, 0, {0, 0}, true},
+      {"above the first", 0, {100, -100}, 0, {100, 0}, true},
+      {"not a number", 0, {NAN, 0}, 0, {16, 16}, false},
+      {"a monitor gone from the list", 5, {16, 16}, 0, {16, 16}, false},
+  };
+  for (const auto& c : cases) {
+    const auto kept = host::desktop::keptWhole(monitors, c.from, c.origin, medium);
+    EXPECT_EQ(kept.monitor, c.monitor) << c.what;
+    EXPECT_EQ(kept.origin.x, c.kept.x) << c.what;
+    EXPECT_EQ(kept.origin.y, c.kept.y) << c.what;
+    EXPECT_EQ(kept.broughtBack, c.broughtBack) << c.what;
+  }
+  // A widget larger than its monitor keeps its top-left corner on it.
+  const auto large = host::desktop::keptWhole({{0, 0, 300, 300}}, 0, {50, 50}, {364, 382});
+  EXPECT_EQ(large.origin.x, 0);
+  EXPECT_EQ(large.origin.y, 0);
 }
 
 }  // namespace

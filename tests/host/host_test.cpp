@@ -499,6 +499,14 @@ TEST(HostWatch, InotifyEventsThatConcernTheDocument) {
       // Watching an ancestor, for the next directory toward the container.
       {{{IN_CREATE, document}}, true, false, false},
       {{{IN_CREATE, "group.tarnix.shared"}}, true, true, true},
+      // Permissions: the document or the container may be readable again; an ancestor's own
+      // permissions say nothing, the next directory's may make it one that can be watched.
+      {{{IN_ATTRIB, document}}, false, true, false},
+      {{{IN_ATTRIB, ""}}, false, true, false},
+      {{{IN_ATTRIB, ""}}, true, false, false},
+      {{{IN_ATTRIB, "group.tarnix.shared"}}, true, true, true},
+      // A link made under the document's name is whole at once.
+      {{{IN_CREATE, document}}, false, true, false},
   };
   for (const auto& c : cases) {
     std::string buffer;
@@ -547,6 +555,43 @@ TEST(HostWatch, FollowsTheContainerAsItAppearsAndGoesAway) {
   redrawnAfter("container removed", [&] { std::filesystem::remove_all(containers.container()); });
   redrawnAfter("container made again", makeContainer);
   redrawnAfter("document written again", writeDocument);
+  watch.signal(SIGTERM);
+  EXPECT_EQ(watch.finish(std::chrono::seconds(10)).status, 0);
+}
+
+// A container that is a link, pointed elsewhere, and permissions changed on the document and on
+// the container: each counts as a change of the document.
+TEST(HostWatch, FollowsALinkedContainerToItsNewTargetAndSeesPermissionsChange) {
+  ScratchContainers containers;
+  const auto first = containers.root() + "/first";
+  const auto second = containers.root() + "/second";
+  std::filesystem::rename(containers.container(), first);
+  std::filesystem::create_directories(second);
+  std::filesystem::create_directory_symlink(first, containers.container());
+  containers.useExample();
+  std::filesystem::copy_file(containers.document(), second + "/widget-snapshot.json");
+  Process watch({"--containers", containers.root(), "watch", "--out", containers.root() + "/out"});
+  ASSERT_EQ(watch.readLines(3, std::chrono::seconds(20)).size(), 3u);
+  const auto redrawnAfter = [&](const char* step, const std::function<void()>& change) {
+    const std::size_t before = watch.readLines(1000, std::chrono::milliseconds(300)).size();
+    change();
+    const auto lines = watch.readLines(before + 3, std::chrono::seconds(10));
+    ASSERT_EQ(lines.size(), before + 3) << step;
+    EXPECT_NE(lines.back().find(": document changed"), std::string::npos) << step;
+  };
+  using std::filesystem::perms;
+  redrawnAfter("link pointed elsewhere", [&] {
+    const auto temporary = containers.root() + "/link.tmp";
+    std::filesystem::create_directory_symlink(second, temporary);
+    std::filesystem::rename(temporary, containers.container());
+  });
+  // Watched now through the new link: the old target's changes are no longer the document's.
+  redrawnAfter("document written in the new target", [&] { containers.write(exampleText()); });
+  redrawnAfter("document made readable",
+               [&] { std::filesystem::permissions(containers.document(), perms::owner_read); });
+  redrawnAfter("container made readable", [&] {
+    std::filesystem::permissions(second, perms::owner_all | perms::group_read | perms::others_read);
+  });
   watch.signal(SIGTERM);
   EXPECT_EQ(watch.finish(std::chrono::seconds(10)).status, 0);
 }

@@ -70,6 +70,7 @@ void Shared::setFocus(LinkFocus next) {
 
 std::optional<platform::ui::Point> Shared::windowOrigin() const {
   if (window == nullptr) return std::nullopt;
+  if (placedCorner) return placedCorner;
   GdkWindow* gdkWindow = gtk_widget_get_window(GTK_WIDGET(window));
   if (gdkWindow == nullptr) return std::nullopt;
   int x = 0;
@@ -93,6 +94,11 @@ GtkWidget* accessibleDrawingArea() {
   return GTK_WIDGET(g_object_new(detail::accessibleAreaType(), nullptr));
 }
 
+GtkWindow* accessibleWindow() {
+  return GTK_WINDOW(
+      g_object_new(detail::accessibleWindowType(), "type", GTK_WINDOW_TOPLEVEL, nullptr));
+}
+
 WidgetAccess::WidgetAccess(GtkWindow* window, GtkWidget* area, std::string displayName,
                            OpenURL open)
     : shared_(std::make_shared<Shared>()) {
@@ -106,6 +112,7 @@ WidgetAccess::WidgetAccess(GtkWindow* window, GtkWidget* area, std::string displ
   g_object_add_weak_pointer(G_OBJECT(window), reinterpret_cast<gpointer*>(&shared_->window));
   g_object_add_weak_pointer(G_OBJECT(area), reinterpret_cast<gpointer*>(&shared_->area));
   detail::attachShared(area, shared_.get());
+  detail::attachShared(GTK_WIDGET(window), shared_.get());
 
   AtkObject* frame = gtk_widget_get_accessible(GTK_WIDGET(window));
   atk_object_set_role(frame, ATK_ROLE_FRAME);
@@ -122,6 +129,7 @@ WidgetAccess::~WidgetAccess() {
     g_object_remove_weak_pointer(G_OBJECT(shared_->window),
                                  reinterpret_cast<gpointer*>(&shared_->window));
   }
+  if (shared_->window != nullptr) detail::attachShared(GTK_WIDGET(shared_->window), nullptr);
   if (shared_->area != nullptr) {
     detail::attachShared(shared_->area, nullptr);
     g_object_remove_weak_pointer(G_OBJECT(shared_->area),
@@ -159,6 +167,10 @@ void WidgetAccess::drawFocus(cairo_t* cr, double scale) const {
   const auto& shared = *shared_;
   if (!shared.focus || !shared.windowFocused() || *shared.focus >= shared.links.size()) return;
   drawFocusRing(cr, shared.links[*shared.focus], shared.scheme, scale);
+}
+
+void WidgetAccess::setScreenCorner(std::optional<platform::ui::Point> corner) {
+  shared_->placedCorner = corner;
 }
 
 }  // namespace host::desktop

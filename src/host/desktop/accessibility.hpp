@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/ui/widget_layout.hpp"
@@ -17,6 +18,9 @@ namespace host::desktop {
 /// A drawing area whose accessible object lists what a `WidgetAccess` attached to it drew: the
 /// widget window makes its drawing area with this in place of `gtk_drawing_area_new`.
 GtkWidget* accessibleDrawingArea();
+/// A toplevel window whose accessible frame reports the screen position a `WidgetAccess` on it
+/// is given, where the windowing system reports none.
+GtkWindow* accessibleWindow();
 
 class WidgetAccess {
  public:
@@ -40,6 +44,10 @@ class WidgetAccess {
   /// Draws the ring around the focused link while the window has the keyboard: the draw
   /// handler calls it right after `drawWidget`, with the same context and scale.
   void drawFocus(cairo_t* cr, double scale) const;
+
+  /// The window's top-left corner on the screen, in logical pixels, for a surface whose
+  /// windowing system does not tell it; none: as the windowing system says.
+  void setScreenCorner(std::optional<platform::ui::Point> corner);
 
   struct Shared;
 

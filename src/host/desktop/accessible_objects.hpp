@@ -38,6 +38,9 @@ struct WidgetAccess::Shared {
   std::optional<platform::ui::Point> screenOrigin() const;
   /// The window's top-left corner, from which window-relative extents run.
   std::optional<platform::ui::Point> windowOrigin() const;
+  /// Where the window is on the screen when the windowing system does not say (a layer
+  /// surface reports 0,0): the host's own placement.
+  std::optional<platform::ui::Point> placedCorner;
 };
 
 namespace detail {
@@ -75,6 +78,7 @@ void addInterface(GType type, GType iface, GInterfaceInitFunc init);
 /// The drawing area type whose accessible lists a `WidgetAccess`'s objects, and where on the
 /// area the `WidgetAccess` is found.
 GType accessibleAreaType();
+GType accessibleWindowType();
 void attachShared(GtkWidget* area, WidgetAccess::Shared* shared);
 
 }  // namespace detail

@@ -42,7 +42,7 @@ bool isNumber(std::string_view text) {
 AccessibleElement label(const DrawnNode& node) {
   AccessibleElement element;
   element.role = Role::label;
-  element.name = std::string(*node.text);
+  element.name = readableText(*node.text);
   element.truncated = node.truncated;
   if (node.truncated) element.description = truncatedWords();
   element.frame = node.frame;
@@ -94,7 +94,7 @@ class Builder {
     }
     ++next_;
     element.name += " ";
-    element.name += *after.text;
+    element.name += readableText(*after.text);
     element.frame = united(node.frame, after.frame);
     element.truncated = after.truncated;
     if (after.truncated) element.description = truncatedWords();
@@ -133,6 +133,16 @@ class Builder {
 
 std::vector<AccessibleElement> accessibleElements(const platform::ui::WidgetLayout& layout) {
   return Builder(layout.nodes).collect(std::nullopt);
+}
+
+std::string readableText(std::string_view text) {
+  std::size_t characters = 0;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    // A character starts at every byte but a continuation byte.
+    if ((static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) continue;
+    if (characters++ == readableCharacters) return std::string(text.substr(0, at)) + "…";
+  }
+  return std::string(text);
 }
 
 std::string statusWords(const platform::ui::Color& color) {

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/ui/widget_layout.hpp"
@@ -18,8 +19,8 @@ struct AccessibleElement {
     status,  ///< a status dot, read as what its colour means
   };
   Role role = Role::label;
-  /// What is read: a text in full (also when drawn cut), a link's texts in reading order, a
-  /// status dot's meaning.
+  /// What is read: a text in full (also when drawn cut) up to what any widget could show, a
+  /// link's texts in reading order, a status dot's meaning.
   std::string name;
   /// Said after the name: that a text is cut on screen, a link's status.
   std::string description;
@@ -34,6 +35,12 @@ struct AccessibleElement {
 /// The elements a laid-out widget shows, in reading order (the order of the drawing: the
 /// header, then the rows top to bottom, each row's texts in its own order).
 std::vector<AccessibleElement> accessibleElements(const platform::ui::WidgetLayout& layout);
+
+/// What of a text a screen reader is given: all of it, up to `readableCharacters` (more than a
+/// large widget can show in its smallest text), then "…". A document may hold a text of
+/// megabytes; the widget draws a few lines of it, and no one listens to more.
+inline constexpr std::size_t readableCharacters = 2000;
+std::string readableText(std::string_view text);
 
 /// What a status dot of `color` means, as the user's language says it: "done", "needs review",
 /// "running" or "other".

@@ -2,6 +2,7 @@
 #include "host/desktop/desktop_host.hpp"
 
 #include <glib-unix.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <csignal>
@@ -32,25 +33,24 @@ DesktopHost::DesktopHost(const Catalogue& catalogue, GdkDisplay* display, const 
   if (document && document->path()) {
     watch_ = std::make_unique<DocumentChanges>(*document->path(), [this] { documentChanged(); });
   }
-  // The widgets of a monitor that goes away go to the primary one, at the same places.
+  // The widgets of a monitor that goes away go to the primary one, and back to their own once
+  // it returns; a monitor made smaller keeps them whole.
   monitorRemoved_ = g_signal_connect_swapped(
-      display_, "monitor-removed", G_CALLBACK(+[](DesktopHost* host, GdkMonitor* removed) {
-        GdkMonitor* instead = host->monitorFor(std::nullopt);
-        for (int i = 0; instead == removed && i < gdk_display_get_n_monitors(host->display_); ++i) {
-          instead = gdk_display_get_monitor(host->display_, i);
-        }
-        if (instead == removed) return;
-        for (auto& window : host->windows_) {
-          if (window->monitor() != removed) continue;
-          window->moveToMonitor(instead);
-          host->events_.placed(window->shown().kind, window->shown().family, window->frame());
-        }
-      }),
+      display_, "monitor-removed",
+      G_CALLBACK(+[](DesktopHost* host, GdkMonitor* removed) { host->monitorsChanged(removed); }),
       this);
+  monitorAdded_ = g_signal_connect_swapped(
+      display_, "monitor-added",
+      G_CALLBACK(+[](DesktopHost* host, GdkMonitor*) { host->monitorsChanged(nullptr); }), this);
+  monitorsChanged_ = g_signal_connect_swapped(
+      gdk_display_get_default_screen(display_), "monitors-changed",
+      G_CALLBACK(+[](DesktopHost* host) { host->monitorsChanged(nullptr); }), this);
 }
 
 DesktopHost::~DesktopHost() {
   g_signal_handler_disconnect(display_, monitorRemoved_);
+  g_signal_handler_disconnect(display_, monitorAdded_);
+  g_signal_handler_disconnect(gdk_display_get_default_screen(display_), monitorsChanged_);
   windows_.clear();
   watch_.reset();
   g_main_loop_unref(loop_);
@@ -76,28 +76,118 @@ void DesktopHost::quit() {
   g_main_loop_quit(loop_);
 }
 
-GdkMonitor* DesktopHost::monitorFor(const std::optional<std::string>& name) {
+std::vector<GdkMonitor*> DesktopHost::monitors(GdkMonitor* gone) const {
+  std::vector<GdkMonitor*> all;
+  for (int i = 0; i < gdk_display_get_n_monitors(display_); ++i) {
+    GdkMonitor* monitor = gdk_display_get_monitor(display_, i);
+    GdkRectangle area;
+    gdk_monitor_get_geometry(monitor, &area);
+    if (monitor != gone && area.width > 0 && area.height > 0) all.push_back(monitor);
+  }
+  return all;
+}
+
+std::string DesktopHost::monitorName(GdkMonitor* monitor) const {
+  for (int i = 0; i < gdk_display_get_n_monitors(display_); ++i) {
+    if (gdk_display_get_monitor(display_, i) != monitor) continue;
+    // The connector (DP-1, HEADLESS-2) is what both X11 and Wayland report and what stays when
+    // monitors are added or removed; GDK has it only through the screen's index.
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    gchar* plug = gdk_screen_get_monitor_plug_name(gdk_display_get_default_screen(display_), i);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    std::string name = plug != nullptr ? plug : std::to_string(i);
+    g_free(plug);
+    return name;
+  }
+  return "0";
+}
+
+GdkMonitor* DesktopHost::monitorFor(const std::optional<std::string>& name, GdkMonitor* gone,
+                                    bool quiet) {
+  const auto there = monitors(gone);
   if (name) {
-    const int count = gdk_display_get_n_monitors(display_);
-    const bool index = !name->empty() && std::all_of(name->begin(), name->end(),
-                                                     [](char c) { return c >= '0' && c <= '9'; });
-    for (int i = 0; i < count; ++i) {
-      GdkMonitor* monitor = gdk_display_get_monitor(display_, i);
-      const char* model = gdk_monitor_get_model(monitor);
-      if ((index && std::to_string(i) == *name) || (model != nullptr && *name == model)) {
-        return monitor;
+    const bool index =
+        !name->empty() && name->size() < 4 &&
+        std::all_of(name->begin(), name->end(), [](char c) { return c >= '0' && c <= '9'; });
+    for (GdkMonitor* monitor : there) {
+      if (monitorName(monitor) == *name) return monitor;
+    }
+    if (index) {
+      const int i = std::stoi(*name);
+      if (i < gdk_display_get_n_monitors(display_)) {
+        GdkMonitor* monitor = gdk_display_get_monitor(display_, i);
+        if (std::find(there.begin(), there.end(), monitor) != there.end()) return monitor;
       }
     }
-    err_ << "tarnix-widgets: no monitor " << *name << ": the widget goes on the primary monitor"
-         << std::endl;
+    // The model, where a monitor has no connector name: what older settings files hold.
+    for (GdkMonitor* monitor : there) {
+      const char* model = gdk_monitor_get_model(monitor);
+      if (model != nullptr && *name == model) return monitor;
+    }
+    if (!quiet) {
+      err_ << "tarnix-widgets: no monitor " << *name << ": the widget goes on the primary monitor"
+           << std::endl;
+    }
   }
-  if (GdkMonitor* primary = gdk_display_get_primary_monitor(display_)) return primary;
-  return gdk_display_get_monitor(display_, 0);
+  GdkMonitor* primary = gdk_display_get_primary_monitor(display_);
+  if (primary != nullptr && std::find(there.begin(), there.end(), primary) != there.end()) {
+    return primary;
+  }
+  return there.empty() ? nullptr : there.front();
+}
+
+DesktopHost::Kept DesktopHost::keptWhole(GdkMonitor* monitor, platform::ui::Point origin,
+                                         platform::widgetkit::WidgetFamily family,
+                                         GdkMonitor* gone) const {
+  const auto there = monitors(gone);
+  std::vector<platform::ui::Rect> areas;
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < there.size(); ++i) {
+    GdkRectangle area;
+    gdk_monitor_get_geometry(there[i], &area);
+    areas.push_back({static_cast<double>(area.x), static_cast<double>(area.y),
+                     static_cast<double>(area.width), static_cast<double>(area.height)});
+    if (there[i] == monitor) from = i;
+  }
+  if (there.empty()) return {monitor, origin, false};
+  const auto kept = host::desktop::keptWhole(areas, from, origin, sizeOf(family));
+  return {there[kept.monitor], kept.origin, kept.broughtBack};
+}
+
+void DesktopHost::sayBroughtBack(const std::string& kind, const Kept& kept) const {
+  if (!kept.broughtBack) return;
+  err_ << "tarnix-widgets: " << kind << " was off every monitor: brought back to " << kept.origin.x
+       << "," << kept.origin.y << " on monitor " << monitorName(kept.monitor) << std::endl;
+}
+
+void DesktopHost::monitorsChanged(GdkMonitor* gone) {
+  for (auto& window : windows_) {
+    const auto& placement = window->placement();
+    GdkMonitor* own = monitorFor(placement.monitor, gone, true);
+    if (own == nullptr) continue;
+    const auto kept = keptWhole(own, *placement.origin, placement.family, gone);
+    if (kept.monitor == window->monitor() && kept.origin.x == placement.origin->x &&
+        kept.origin.y == placement.origin->y) {
+      continue;
+    }
+    sayBroughtBack(placement.kind, kept);
+    // The placement keeps naming its own monitor, so that the widget goes back to it when it
+    // returns.
+    window->moveTo(kept.monitor, kept.origin, placement.monitor);
+    events_.placed(window->shown().kind, window->shown().family, window->frame());
+  }
 }
 
 void DesktopHost::open(Placement placement) {
   const auto& widget = catalogue_.widget(placement.kind);
   GdkMonitor* monitor = monitorFor(placement.monitor);
+  if (monitor != nullptr) {
+    const auto kept = keptWhole(monitor, *placement.origin, placement.family);
+    sayBroughtBack(placement.kind, kept);
+    if (kept.monitor != monitor) placement.monitor = monitorName(kept.monitor);
+    monitor = kept.monitor;
+    placement.origin = kept.origin;
+  }
   auto window = std::make_unique<WidgetWindow>(surface_, *this, std::move(placement), monitor,
                                                platform::ui::localizedString(widget.displayName()));
   auto& opened = *window;
@@ -135,6 +225,7 @@ void DesktopHost::schedule(WidgetWindow& window,
         auto* due = static_cast<Due*>(data);
         due->window->reloadTimer = 0;
         due->host->reload(*due->window, DrawReason::reload);
+        due->host->returnFreedMemory();
         return G_SOURCE_REMOVE;
       },
       new Due{this, &window}, [](gpointer data) { delete static_cast<Due*>(data); });
@@ -142,6 +233,15 @@ void DesktopHost::schedule(WidgetWindow& window,
 
 void DesktopHost::documentChanged() {
   for (auto& window : windows_) reload(*window, DrawReason::document);
+  returnFreedMemory();
+}
+
+// A round that replaced a large document freed its texts and their copies, but the allocator
+// keeps freed pages for the next allocation, and a host that runs for weeks would hold the
+// largest document's memory for good. Only worth a walk of the heap once much is free.
+void DesktopHost::returnFreedMemory() {
+  constexpr std::size_t much = 4 << 20;
+  if (mallinfo2().fordblks > much) malloc_trim(0);
 }
 
 void DesktopHost::save() {
@@ -156,7 +256,16 @@ void DesktopHost::tapped(WidgetWindow&, const std::string& url) {
   launcher_.open(url, display_);
 }
 
+// A drag ends: the widget stays whole on the monitor it was dropped on, which its placement
+// now names.
 void DesktopHost::moved(WidgetWindow& window) {
+  const auto& placement = window.placement();
+  const auto kept = keptWhole(window.monitor(), *placement.origin, placement.family);
+  if (kept.monitor != window.monitor()) {
+    window.moveTo(kept.monitor, kept.origin, monitorName(kept.monitor));
+  } else if (kept.origin.x != placement.origin->x || kept.origin.y != placement.origin->y) {
+    window.moveTo(kept.monitor, kept.origin, placement.monitor);
+  }
   events_.placed(window.shown().kind, window.shown().family, window.frame());
   save();
 }
@@ -172,8 +281,20 @@ void DesktopHost::remove(const WidgetWindow* target) {
   if (windows_.empty()) quit();
 }
 
-void DesktopHost::drawn(WidgetWindow& window, DrawReason reason) {
-  events_.drawn(window.shown().kind, window.shown().family, reason);
+// The windows one change repaints paint in the same turn of the main loop, each on its own
+// frame clock. Once the last of them has painted, one round trip makes sure the display has
+// all their pixels; then each repainted window is reported, and only those.
+void DesktopHost::painted(WidgetWindow&) {
+  if (std::any_of(windows_.begin(), windows_.end(),
+                  [](const auto& w) { return w->awaitsPaint(); })) {
+    return;
+  }
+  gdk_display_sync(display_);
+  for (auto& window : windows_) {
+    if (const auto reason = window->takePainted()) {
+      events_.drawn(window->shown().kind, window->shown().family, *reason);
+    }
+  }
   if (ready_) return;
   if (std::all_of(windows_.begin(), windows_.end(),
                   [](const auto& w) { return w->hasBeenDrawn(); })) {
@@ -195,6 +316,9 @@ void DesktopHost::menuRequested(WidgetWindow& window, const GdkEvent* event) {
     const auto timeline = requestTimeline(widget, family);
     target->changeFamily(family, currentEntry(timeline, clock_.now()));
     schedule(*target, timeline);
+    // A larger family may reach past the monitor's edge.
+    const auto kept = keptWhole(target->monitor(), *target->placement().origin, family);
+    target->moveTo(kept.monitor, kept.origin, target->placement().monitor);
     events_.placed(target->shown().kind, family, target->frame());
     save();
   };

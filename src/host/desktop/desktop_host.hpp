@@ -47,16 +47,36 @@ class DesktopHost final : public WidgetWindow::Delegate {
   void reload(WidgetWindow& window, DrawReason reason);
   void schedule(WidgetWindow& window, const platform::widgetkit::HostTimeline& timeline);
   void documentChanged();
+  void returnFreedMemory();
   void save();
   /// Lets the widget of `window` go, as "Remove widget" does, and saves the placements;
   /// nothing where it is gone already.
   void remove(const WidgetWindow* window);
-  GdkMonitor* monitorFor(const std::optional<std::string>& name);
+  /// The monitors there are, but `gone`; none with an empty area.
+  std::vector<GdkMonitor*> monitors(GdkMonitor* gone = nullptr) const;
+  /// The monitor of that connector name or index, else the primary one (said on stderr unless
+  /// `quiet`); never `gone`.
+  GdkMonitor* monitorFor(const std::optional<std::string>& name, GdkMonitor* gone = nullptr,
+                         bool quiet = false);
+  /// How the placement names a monitor: its connector, else its index.
+  std::string monitorName(GdkMonitor* monitor) const;
+  struct Kept {
+    GdkMonitor* monitor;
+    platform::ui::Point origin;
+    bool broughtBack;
+  };
+  /// A widget of `family` at `origin` on `monitor`, kept whole on one monitor.
+  Kept keptWhole(GdkMonitor* monitor, platform::ui::Point origin,
+                 platform::widgetkit::WidgetFamily family, GdkMonitor* gone = nullptr) const;
+  /// Where a widget whose placement is off every monitor goes instead, in one line.
+  void sayBroughtBack(const std::string& kind, const Kept& kept) const;
+  /// Every widget put back on the monitors there are now, `gone` not among them.
+  void monitorsChanged(GdkMonitor* gone);
 
   void tapped(WidgetWindow& window, const std::string& url) override;
   void moved(WidgetWindow& window) override;
   void menuRequested(WidgetWindow& window, const GdkEvent* event) override;
-  void drawn(WidgetWindow& window, DrawReason reason) override;
+  void painted(WidgetWindow& window) override;
   void closed(WidgetWindow& window) override;
   const platform::ui::SystemTextMeasurer& measurer() const override { return measurer_; }
 
@@ -73,6 +93,8 @@ class DesktopHost final : public WidgetWindow::Delegate {
   std::vector<std::unique_ptr<WidgetWindow>> windows_;
   GMainLoop* loop_ = nullptr;
   gulong monitorRemoved_ = 0;
+  gulong monitorAdded_ = 0;
+  gulong monitorsChanged_ = 0;
   bool ready_ = false;
 };
 

@@ -1,7 +1,10 @@
-// The host's `--events` stream: one JSON object a line on standard output, flushed at once, so
-// that tests and scripts can follow what the host does.
+// The host's `--events` stream: one JSON object a line on standard output, so that tests and
+// scripts can follow what the host does. Written without ever blocking the host: a reader that
+// falls behind loses the oldest lines (and is told how many), one that goes away ends the stream.
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -19,7 +22,15 @@ enum class OpenedVia { application, schemeHandler };
 
 class EventLog {
  public:
-  explicit EventLog(bool enabled) : enabled_(enabled) {}
+  /// What the host keeps of lines its reader has not taken yet, beyond what the pipe holds.
+  static constexpr std::size_t defaultCapacity = 256 * 1024;
+
+  /// Enabled, standard output is made non-blocking (as it was once the log ends) and lines
+  /// are written from the main loop as the reader takes them.
+  explicit EventLog(bool enabled, std::size_t capacity = defaultCapacity);
+  ~EventLog();
+  EventLog(const EventLog&) = delete;
+  EventLog& operator=(const EventLog&) = delete;
 
   void placed(std::string_view kind, platform::widgetkit::WidgetFamily family,
               platform::ui::Rect frame) const;
@@ -30,8 +41,9 @@ class EventLog {
   void refused(std::string_view url, std::string_view reason) const;
 
  private:
-  void write(const std::string& line) const;
-  bool enabled_;
+  void write(std::string line) const;
+  struct Output;
+  std::unique_ptr<Output> output_;  ///< none when disabled, or once the reader has gone
 };
 
 }  // namespace host::desktop

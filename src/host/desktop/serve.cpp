@@ -26,6 +26,7 @@ struct Options {
   bool events = false;
   std::optional<std::string> autostart;
   double timerRate = 1;
+  std::size_t eventsCapacity = EventLog::defaultCapacity;
 };
 
 // The placements of this run: the command line's, else the saved ones, else the defaults.
@@ -38,6 +39,9 @@ std::vector<Placement> chosenPlacements(const Options& options, const Catalogue&
   if (loaded.error) {
     err << "tarnix-widgets: ignoring the saved placements: " << *loaded.error << std::endl;
   }
+  for (const auto& dropped : loaded.dropped) {
+    err << "tarnix-widgets: ignoring a saved placement: " << dropped << std::endl;
+  }
   if (!loaded.placements.empty()) return std::move(loaded.placements);
   return defaultPlacements(catalogue);
 }
@@ -48,6 +52,23 @@ std::string headlessCommand() {
   const auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
   if (error) return "tarnix-widgets";
   return (exe.parent_path() / "tarnix-widgets").string();
+}
+
+// Opens the display for GTK. The host draws with cairo alone, but GTK would load the system's
+// GL to choose visuals (megabytes, and time at start); GDK reads GDK_GL as it opens the display,
+// and the applications the host launches get the caller's own value back.
+bool openDisplayWithoutGL() {
+  const char* given = std::getenv("GDK_GL");
+  const std::optional<std::string> caller =
+      given ? std::optional<std::string>(given) : std::nullopt;
+  setenv("GDK_GL", "disable", 1);
+  const bool opened = gtk_init_check(nullptr, nullptr);
+  if (caller) {
+    setenv("GDK_GL", caller->c_str(), 1);
+  } else {
+    unsetenv("GDK_GL");
+  }
+  return opened;
 }
 
 }  // namespace
@@ -77,6 +98,8 @@ int run(const platform::widgetkit::HostBundle& bundle, const std::vector<std::st
   autostart->excludes(app.get_option("--place"))->excludes(app.get_option("--events"));
   // Only for tests: runs the host's timers faster, so a reload date comes round in moments.
   app.add_option("--timer-rate", options.timerRate)->group("")->check(CLI::Range(1.0, 1e7));
+  // Only for tests: how much of the events a stalled reader has not taken the host keeps.
+  app.add_option("--events-capacity", options.eventsCapacity)->group("");
 
   std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
   try {
@@ -112,7 +135,7 @@ int run(const platform::widgetkit::HostBundle& bundle, const std::vector<std::st
     if (choice) gdk_set_allowed_backends(gdkBackendFor(choice->kind));
     // The host keeps its own locale settings: numbers and JSON stay the same in every locale.
     gtk_disable_setlocale();
-    if (!gtk_init_check(nullptr, nullptr)) {
+    if (!openDisplayWithoutGL()) {
       err << "tarnix-widgets: cannot open a display (is DISPLAY or WAYLAND_DISPLAY set?)\n";
       return 2;
     }
@@ -123,7 +146,7 @@ int run(const platform::widgetkit::HostBundle& bundle, const std::vector<std::st
       std::fputs("tarnix-widgets: lost the connection to the display\n", stderr);
       std::_Exit(2);
     });
-    const EventLog events(options.events);
+    const EventLog events(options.events, options.eventsCapacity);
     const Launcher launcher(TARNIX_APP_DESKTOP_ID, events, err);
     DesktopHost host(catalogue, display, *surface, events, launcher,
                      DesktopSettings{settings, options.timerRate}, err);

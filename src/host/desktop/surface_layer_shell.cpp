@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "host/desktop/placement.hpp"
 #include "host/desktop/surface.hpp"
 
 namespace host::desktop::detail {
@@ -28,8 +29,8 @@ class LayerShellSurface final : public Surface {
   }
   void place(GtkWindow* window, GdkMonitor* monitor, platform::ui::Point origin) const override {
     gtk_layer_set_monitor(window, monitor);
-    gtk_layer_set_margin(window, GTK_LAYER_SHELL_EDGE_LEFT, static_cast<int>(std::floor(origin.x)));
-    gtk_layer_set_margin(window, GTK_LAYER_SHELL_EDGE_TOP, static_cast<int>(std::floor(origin.y)));
+    gtk_layer_set_margin(window, GTK_LAYER_SHELL_EDGE_LEFT, pixelPosition(origin.x));
+    gtk_layer_set_margin(window, GTK_LAYER_SHELL_EDGE_TOP, pixelPosition(origin.y));
   }
   bool placesWindows() const override { return true; }
   bool pointerOnScreen() const override { return false; }

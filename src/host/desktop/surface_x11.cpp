@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "host/desktop/placement.hpp"
 #include "host/desktop/surface.hpp"
 
 namespace host::desktop::detail {
@@ -31,8 +32,8 @@ class X11Surface final : public Surface {
   void place(GtkWindow* window, GdkMonitor* monitor, platform::ui::Point origin) const override {
     GdkRectangle area;
     gdk_monitor_get_geometry(monitor, &area);
-    gtk_window_move(window, area.x + static_cast<int>(std::floor(origin.x)),
-                    area.y + static_cast<int>(std::floor(origin.y)));
+    gtk_window_move(window, pixelPosition(area.x + std::floor(origin.x)),
+                    pixelPosition(area.y + std::floor(origin.y)));
   }
   bool placesWindows() const override { return true; }
   bool pointerOnScreen() const override { return true; }

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "host/catalogue.hpp"
+#include "host/desktop/accessible_tree.hpp"
 #include "platform/ui/render.hpp"
 
 namespace host::desktop {
@@ -47,7 +48,7 @@ cairo_region_t* roundedRegion(platform::ui::Size size) {
 std::string ShownWidget::title() const {
   for (const auto& node : layout.nodes) {
     if (node.type == platform::ui::DrawnNode::Type::text && !node.text->empty()) {
-      return std::string(*node.text);
+      return readableText(*node.text);
     }
   }
   return {};
@@ -61,7 +62,7 @@ WidgetWindow::WidgetWindow(const Surface& surface, Delegate& delegate, Placement
   shown_.displayName = std::move(displayName);
   shown_.family = placement_.family;
 
-  window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  window_ = accessibleWindow();
   gtk_window_set_title(window_, shown_.displayName.c_str());
   screen_ = gtk_widget_get_screen(GTK_WIDGET(window_));
   if (GdkVisual* rgba = gdk_screen_get_rgba_visual(screen_)) {
@@ -78,6 +79,7 @@ WidgetWindow::WidgetWindow(const Surface& surface, Delegate& delegate, Placement
   gtk_container_add(GTK_CONTAINER(window_), area_);
   access_.emplace(window_, area_, shown_.displayName,
                   [this](const std::string& url) { delegate_.tapped(*this, url); });
+  tellScreenCorner();
   applySize();
 
   g_signal_connect(area_, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t* cr, gpointer self) {
@@ -181,12 +183,32 @@ void WidgetWindow::forgetFrameClock() {
   afterPaintHandler_ = 0;
 }
 
-void WidgetWindow::moveToMonitor(GdkMonitor* monitor) {
-  if (monitor == monitor_) return;
-  if (monitor != nullptr) g_object_ref(monitor);
-  if (monitor_ != nullptr) g_object_unref(monitor_);
-  monitor_ = monitor;
-  if (monitor_ != nullptr) surface_.place(window_, monitor_, *placement_.origin);
+void WidgetWindow::moveTo(GdkMonitor* monitor, Point origin,
+                          std::optional<std::string> savedMonitor) {
+  placement_.monitor = std::move(savedMonitor);
+  const bool same =
+      monitor == monitor_ && origin.x == placement_.origin->x && origin.y == placement_.origin->y;
+  placement_.origin = origin;
+  if (monitor != monitor_) {
+    if (monitor != nullptr) g_object_ref(monitor);
+    if (monitor_ != nullptr) g_object_unref(monitor_);
+    monitor_ = monitor;
+  }
+  if (!same) place();
+}
+
+void WidgetWindow::place() {
+  if (monitor_ == nullptr) return;
+  surface_.place(window_, monitor_, *placement_.origin);
+  tellScreenCorner();
+}
+
+// A layer surface is where the host put it, and only the host knows where that is on the
+// screen: GDK reports 0,0 for it.
+void WidgetWindow::tellScreenCorner() {
+  if (!access_ || !surface_.placesWindows() || surface_.pointerOnScreen()) return;
+  const auto at = frame();
+  access_->setScreenCorner(Point{at.x, at.y});
 }
 
 platform::ui::Rect WidgetWindow::frame() const {
@@ -198,8 +220,7 @@ platform::ui::Rect WidgetWindow::frame() const {
 }
 
 void WidgetWindow::showEntry(const platform::widgetkit::HostEntry& entry, DrawReason reason) {
-  if (shown_.archive == entry.archive) return;
-  layOut(entry);
+  if (!layOut(entry)) return;
   askToDraw(reason);
   gtk_widget_show_all(GTK_WIDGET(window_));
 }
@@ -215,11 +236,16 @@ void WidgetWindow::changeFamily(platform::widgetkit::WidgetFamily family,
   askToDraw(DrawReason::size);
 }
 
-void WidgetWindow::layOut(const platform::widgetkit::HostEntry& entry) {
-  shown_.layout =
+bool WidgetWindow::layOut(const platform::widgetkit::HostEntry& entry) {
+  auto layout =
       host::layOut(entry, shown_.family, platform::ui::ColorScheme::dark, delegate_.measurer());
-  shown_.archive = entry.archive;
+  // What the layout draws decides, not the entry: a change elsewhere in the document leaves
+  // this widget's pixels, texts and links as they are, and its window is not repainted.
+  if (shown_.laidOut && layout == shown_.layout) return false;
+  shown_.layout = std::move(layout);
+  shown_.laidOut = true;
   access_->update(shown_.layout, shown_.title());
+  return true;
 }
 
 void WidgetWindow::askToDraw(DrawReason reason) {
@@ -253,7 +279,7 @@ gboolean WidgetWindow::draw(cairo_t* cr) {
   cairo_set_source_rgba(cr, 0, 0, 0, 0);
   cairo_paint(cr);
   cairo_restore(cr);
-  if (shown_.archive) {
+  if (shown_.laidOut) {
     // In device pixels, as `render` draws at the same scale, so the pixels are the same.
     cairo_save(cr);
     cairo_scale(cr, 1.0 / scale, 1.0 / scale);
@@ -272,15 +298,23 @@ gboolean WidgetWindow::draw(cairo_t* cr) {
   return TRUE;
 }
 
-// The frame's paint is done; once the display has taken its pixels (one round trip), the
-// repaint is reported, so that whoever reads the event finds the new pixels on the screen.
+// The frame's paint is done; the host reports it with the other windows' repaints once the
+// display has taken all their pixels.
 void WidgetWindow::afterPaint() {
-  if (!painted_) return;
-  const auto reason = *painted_;
+  if (painted_) delegate_.painted(*this);
+}
+
+bool WidgetWindow::awaitsPaint() const {
+  if (!toDraw_ || !gtk_widget_get_mapped(area_)) return false;
+  GdkWindow* window = gtk_widget_get_window(area_);
+  return window != nullptr && gdk_window_is_viewable(window);
+}
+
+std::optional<DrawReason> WidgetWindow::takePainted() {
+  auto reason = painted_;
   painted_.reset();
-  gdk_display_sync(gtk_widget_get_display(area_));
-  drawnOnce_ = true;
-  delegate_.drawn(*this, reason);
+  if (reason) drawnOnce_ = true;
+  return reason;
 }
 
 gboolean WidgetWindow::press(const GdkEventButton& event) {
@@ -309,11 +343,13 @@ gboolean WidgetWindow::motion(const GdkEventMotion& event) {
     return TRUE;
   }
   press_->dragging = true;
-  // On the screen, the offset runs from the press; in the surface, which moves along with the
-  // pointer, from where the surface is now.
-  const Point from = screen ? press_->origin : *placement_.origin;
-  placement_.origin = Point{std::round(from.x + moved.x), std::round(from.y + moved.y)};
-  surface_.place(window_, monitor_, *placement_.origin);
+  // The widget goes as far as the pointer went since the press, never that added up per
+  // motion. A layer surface's events stay in the surface's coordinates as it was at the press
+  // for as long as the button is held (the compositor's implicit grab), so there too the
+  // offset from the press is the pointer's way on the screen.
+  placement_.origin =
+      Point{std::round(press_->origin.x + moved.x), std::round(press_->origin.y + moved.y)};
+  place();
   return TRUE;
 }
 

@@ -25,8 +25,7 @@ struct ShownWidget {
   std::string displayName;  ///< localized, from the catalogue
   platform::widgetkit::WidgetFamily family = platform::widgetkit::WidgetFamily::systemMedium;
   platform::ui::WidgetLayout layout;
-  /// The archived entry the layout was made from: an entry with the same archive draws the same.
-  std::optional<std::string> archive;
+  bool laidOut = false;  ///< `layout` holds an entry: the window has something to draw
 
   /// The widget's title: the first text its container draws.
   std::string title() const;
@@ -40,7 +39,8 @@ class WidgetWindow {
     virtual void tapped(WidgetWindow& window, const std::string& url) = 0;
     virtual void moved(WidgetWindow& window) = 0;
     virtual void menuRequested(WidgetWindow& window, const GdkEvent* event) = 0;
-    virtual void drawn(WidgetWindow& window, DrawReason reason) = 0;
+    /// The window's frame painted a repaint; the host reports it once the display has it.
+    virtual void painted(WidgetWindow& window) = 0;
     /// The window was closed through the window manager, or destroyed: the host lets the
     /// widget go (this object included) and uses nothing of it afterwards.
     virtual void closed(WidgetWindow& window) = 0;
@@ -57,10 +57,12 @@ class WidgetWindow {
   WidgetWindow(const WidgetWindow&) = delete;
   WidgetWindow& operator=(const WidgetWindow&) = delete;
 
-  /// Shows the entry in the window's family, repainting only when it draws something else.
+  /// Shows the entry in the window's family, repainting only when its layout draws something
+  /// else than the one shown.
   void showEntry(const platform::widgetkit::HostEntry& entry, DrawReason reason);
-  /// Moves the window to another monitor (its own went away), at the same place on it.
-  void moveToMonitor(GdkMonitor* monitor);
+  /// Puts the window at `origin` on `monitor`; the placement saves `savedMonitor`.
+  void moveTo(GdkMonitor* monitor, platform::ui::Point origin,
+              std::optional<std::string> savedMonitor);
   GdkMonitor* monitor() const { return monitor_; }
   /// Draws the widget in another family: a new size, a new layout of `entry`.
   void changeFamily(platform::widgetkit::WidgetFamily family,
@@ -73,12 +75,19 @@ class WidgetWindow {
   /// Where the window is on the screen, in logical pixels.
   platform::ui::Rect frame() const;
   bool hasBeenDrawn() const { return drawnOnce_; }
+  /// A repaint was asked for and the window is on the screen, so its paint is still to come.
+  bool awaitsPaint() const;
+  /// The reason of the repaint painted since the last call, if any; the window counts as drawn.
+  std::optional<DrawReason> takePainted();
 
   /// The one-shot reload timer the host keeps for this window (a GLib source id, 0 for none).
   unsigned reloadTimer = 0;
 
  private:
-  void layOut(const platform::widgetkit::HostEntry& entry);
+  void place();
+  void tellScreenCorner();
+  /// Lays the entry out; answers whether it draws something else than what is shown.
+  bool layOut(const platform::widgetkit::HostEntry& entry);
   void askToDraw(DrawReason reason);
   void applySize();
   /// The input shape, and the bounding shape where the screen is not composited.
@@ -101,7 +110,7 @@ class WidgetWindow {
   std::optional<WidgetAccess> access_;  ///< what a screen reader and the keyboard reach
 
   std::optional<DrawReason> toDraw_;   ///< why the next paint is a repaint
-  std::optional<DrawReason> painted_;  ///< a repaint done, to report once it reached the screen
+  std::optional<DrawReason> painted_;  ///< a repaint done, to report once it reached the display
   int drawnScale_ = 0;
   bool drawnOnce_ = false;
   gulong afterPaintHandler_ = 0;

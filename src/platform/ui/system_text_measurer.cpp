@@ -35,35 +35,67 @@ constexpr std::size_t edgeCharacters = 8;
 
 constexpr const char* replacement = "\xEF\xBF\xBD";
 
-/// Up to about `bytes` of the text from `from`, as far as the end of its paragraph: valid UTF-8
-/// (a byte that is not is read as U+FFFD, as is a NUL), with the text's offset of every
-/// character.
+/// Up to about `bytes` of the text from `from`, as far as the end of its paragraph or the start
+/// of a run of at least `blankRun` spaces and tabs: valid UTF-8 (a byte that is not is read as
+/// U+FFFD, as is a NUL), with the text's offset of every character.
 struct Window {
   std::string text;
   std::vector<std::size_t> origin;  ///< per character, then the window's end
   bool paragraphEnds = false;
   bool separated = false;  ///< the paragraph ends in a line break, not with the text
-  std::size_t next = 0;    ///< where the next paragraph starts, when `paragraphEnds`
+  /// The window stops before a run of blanks wider than a line: the run ends the line it is on
+  /// (or is a line of its own, drawn empty), and the paragraph goes on at `next`.
+  bool blankRunEnds = false;
+  std::size_t next = 0;  ///< where the next paragraph (or line) starts, when either ends
+
+  bool lineEnds() const { return paragraphEnds || blankRunEnds; }
 };
 
-Window readWindow(std::string_view source, std::size_t from, std::size_t bytes) {
+bool isBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+// The length of the line break at `at` (a line feed, a carriage return, both, or a line or
+// paragraph separator, which end a paragraph as a line break does), 0 for none.
+std::size_t lineBreakAt(std::string_view source, std::size_t at) {
+  const std::size_t size = source.size();
+  const auto c = static_cast<unsigned char>(source[at]);
+  if (c == '\n') return 1;
+  if (c == '\r') return at + 1 < size && source[at + 1] == '\n' ? 2 : 1;
+  if (c == 0xE2 && at + 2 < size && static_cast<unsigned char>(source[at + 1]) == 0x80 &&
+      (static_cast<unsigned char>(source[at + 2]) == 0xA8 ||
+       static_cast<unsigned char>(source[at + 2]) == 0xA9)) {
+    return 3;
+  }
+  return 0;
+}
+
+Window readWindow(std::string_view source, std::size_t from, std::size_t bytes,
+                  std::size_t blankRun) {
   Window window;
   std::size_t at = from;
   const std::size_t size = source.size();
   while (at < size && at - from < bytes) {
     const auto c = static_cast<unsigned char>(source[at]);
-    if (c == '\n' || c == '\r') {
-      window.paragraphEnds = window.separated = true;
-      window.next = at + 1 + (c == '\r' && at + 1 < size && source[at + 1] == '\n');
-      window.origin.push_back(at);
-      return window;
+    if (isBlank(source[at]) && (at == from || !isBlank(source[at - 1]))) {
+      // Counted, not shaped: a run this long hangs past the end of its line, whatever follows,
+      // and a line break right after it ends the paragraph there.
+      std::size_t end = at;
+      while (end < size && end - at < blankRun && isBlank(source[end])) ++end;
+      if (end - at >= blankRun) {
+        while (end < size && isBlank(source[end])) ++end;
+        const std::size_t breakLength = end < size ? lineBreakAt(source, end) : 0;
+        window.blankRunEnds = true;
+        window.paragraphEnds = end >= size || breakLength > 0;
+        window.separated = breakLength > 0;
+        window.next = end + breakLength;
+        window.origin.push_back(at);
+        return window;
+      }
     }
-    // Line and paragraph separators end a paragraph as a line break does.
-    if (c == 0xE2 && at + 2 < size && static_cast<unsigned char>(source[at + 1]) == 0x80 &&
-        (static_cast<unsigned char>(source[at + 2]) == 0xA8 ||
-         static_cast<unsigned char>(source[at + 2]) == 0xA9)) {
+    if (const std::size_t breakLength = lineBreakAt(source, at)) {
       window.paragraphEnds = window.separated = true;
-      window.next = at + 3;
+      window.next = at + breakLength;
       window.origin.push_back(at);
       return window;
     }
@@ -96,7 +128,11 @@ class Breaker {
  public:
   Breaker(detail::TextShaper& shaper, std::string_view text, const Font& font,
           std::optional<double> maxWidth)
-      : shaper_(shaper), text_(text), font_(font), maxWidth_(maxWidth.value_or(widestLine)) {}
+      : shaper_(shaper),
+        text_(text),
+        font_(font),
+        maxWidth_(maxWidth.value_or(widestLine)),
+        blankRun_(blankRunOf(shaper, font, maxWidth_)) {}
 
   /// Breaks the text into lines until `wanted` are out or the text ends.
   std::vector<Line> lines(std::size_t wanted) {
@@ -118,11 +154,11 @@ class Breaker {
   /// The line from `start` to the end of its paragraph, cut where an ellipsis after it fits.
   Line cutLine(std::size_t start, TextDirection direction, double ellipsisWidth) {
     for (std::size_t bytes = firstWindowBytes;; bytes *= 2) {
-      const Window window = readWindow(text_, start, bytes);
+      const Window window = readWindow(text_, start, bytes, blankRun_);
       const auto shaped = shaper_.shape(window.text, font_, direction);
       const auto& cs = shaped->characters;
       const std::size_t count = cs.size();
-      const bool last = window.paragraphEnds || bytes >= lineBudgetBytes;
+      const bool last = window.lineEnds() || bytes >= lineBudgetBytes;
       std::size_t fitting = 0;
       bool overflowed = false;
       for (std::size_t i = 1; i <= count; ++i) {
@@ -151,6 +187,14 @@ class Breaker {
   }
 
  private:
+  // The shortest run of blanks that is wider than a line: each blank is at least a space wide
+  // (a tab goes on to the next tab stop), so one more than the spaces a line holds.
+  static std::size_t blankRunOf(detail::TextShaper& shaper, const Font& font, double maxWidth) {
+    const double space = shaper.shape(" ", font, TextDirection::leftToRight)->width;
+    if (!(space > 0)) return lineBudgetBytes;
+    return std::min(lineBudgetBytes, static_cast<std::size_t>(maxWidth / space) + 2);
+  }
+
   static double trimmedWidth(const ShapedText& shaped, std::size_t from, std::size_t to) {
     while (to > from && shaped.characters[to - 1].white) --to;
     return shaped.xAt(to) - shaped.xAt(from);
@@ -174,7 +218,7 @@ class Breaker {
   // The paragraph's direction, from its first letter with one.
   TextDirection directionAt(std::size_t start) const {
     for (std::size_t bytes = firstWindowBytes;; bytes = lineBudgetBytes) {
-      const Window window = readWindow(text_, start, bytes);
+      const Window window = readWindow(text_, start, bytes, blankRun_);
       for (const char* at = window.text.data(); at < window.text.data() + window.text.size();
            at = g_utf8_next_char(at)) {
         const FriBidiCharType type = fribidi_get_bidi_type(g_utf8_get_char(at));
@@ -182,7 +226,7 @@ class Breaker {
           return FRIBIDI_IS_RTL(type) ? TextDirection::rightToLeft : TextDirection::leftToRight;
         }
       }
-      if (window.paragraphEnds || bytes == lineBudgetBytes) return TextDirection::leftToRight;
+      if (window.lineEnds() || bytes == lineBudgetBytes) return TextDirection::leftToRight;
     }
   }
 
@@ -194,16 +238,21 @@ class Breaker {
     std::size_t lineStart = start;
     std::size_t bytes = firstWindowBytes;
     while (out.size() < wanted) {
-      const Window window = readWindow(text_, lineStart, bytes);
+      const Window window = readWindow(text_, lineStart, bytes, blankRun_);
       const auto shaped = shaper_.shape(window.text, font_, direction_);
       const auto& cs = shaped->characters;
       const std::size_t count = cs.size();
-      const bool whole = window.paragraphEnds;
+      const bool whole = window.lineEnds();
       const std::size_t settled = whole                    ? count
                                   : count > edgeCharacters ? count - edgeCharacters
                                                            : 0;
       if (count == 0 && whole) {
         out.push_back({lineStart, {}, 0, direction_});
+        if (window.blankRunEnds && !window.paragraphEnds) {
+          lineStart = window.next;
+          bytes = firstWindowBytes;
+          continue;
+        }
         separated = window.separated;
         return window.next;
       }
@@ -235,6 +284,11 @@ class Breaker {
         from = end;
       }
       if (reread) continue;
+      if (from >= count && window.blankRunEnds && !window.paragraphEnds) {
+        lineStart = window.next;
+        bytes = firstWindowBytes;
+        continue;
+      }
       if (from >= count && whole) {
         separated = window.separated;
         return window.next;
@@ -280,6 +334,7 @@ class Breaker {
   std::string_view text_;
   const Font& font_;
   double maxWidth_;
+  std::size_t blankRun_;
   TextDirection direction_ = TextDirection::leftToRight;
 };
 

@@ -107,6 +107,12 @@ class SharedText {
   std::string_view operator*() const { return text_; }
   const std::string_view* operator->() const { return &text_; }
 
+  /// The same characters, wherever they are held.
+  friend bool operator==(const SharedText& a, const SharedText& b) {
+    return (a.text_.data() == b.text_.data() && a.text_.size() == b.text_.size()) ||
+           a.text_ == b.text_;
+  }
+
  private:
   std::shared_ptr<const void> owner_;
   std::string_view text_;

@@ -66,6 +66,9 @@ struct DrawnNode {
 
   /// The appearance the node's colours are resolved in, from the environment where it stands.
   ColorScheme colorScheme = ColorScheme::dark;
+
+  /// Draws the same pixels, reads the same and opens the same URL.
+  friend bool operator==(const DrawnNode&, const DrawnNode&) = default;
 };
 
 struct WidgetLayout {
@@ -73,6 +76,9 @@ struct WidgetLayout {
   std::optional<foundation::URL> widgetURL;
   ColorScheme colorScheme = ColorScheme::dark;  ///< the host's appearance
   std::vector<DrawnNode> nodes;                 ///< paint order
+
+  /// Two layouts that compare equal draw the same widget: a host need not repaint it.
+  friend bool operator==(const WidgetLayout&, const WidgetLayout&) = default;
 };
 
 /// Resolves the view's bodies in `environment`, lays it out in exactly `size` and lists what is

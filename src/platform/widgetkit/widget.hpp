@@ -20,10 +20,11 @@ namespace platform::widgetkit {
 
 /// A timeline entry as the host holds it once the configuration has answered: the date it
 /// applies from, its archived form (JSON object members, for the host's records) and the
-/// content view the widget's content function built from it.
+/// content view the widget's content function built from it. The archive is encoded only when
+/// a host asks for it: one that only draws never pays for encoding the whole entry.
 struct HostEntry {
   foundation::Date date;
-  std::string archive;
+  std::function<std::string()> archive;
   ui::AnyView content;
 };
 
@@ -82,7 +83,8 @@ WidgetConfiguration StaticConfiguration(std::string kind, Provider provider, Con
   using Entry = typename Provider::Entry;
   auto shared = std::make_shared<const Provider>(std::move(provider));
   auto toHost = [content = std::move(content)](const Entry& entry) {
-    return HostEntry{entry.date(), timelineEntryArchive(entry), ui::AnyView(content(entry))};
+    return HostEntry{entry.date(), [entry] { return timelineEntryArchive(entry); },
+                     ui::AnyView(content(entry))};
   };
   WidgetConfiguration::State state;
   state.kind = std::move(kind);

@@ -1,0 +1,361 @@
+#!/usr/bin/python3
+"""The desktop host on the desktops people run, each headless under its real compositor or
+window manager: one table of desktops (compositors.DESKTOPS) by behaviours (the tests below).
+Run with a desktop's name; every behaviour runs on that desktop, or is skipped with the reason
+the desktop cannot show it."""
+
+import json
+import os
+import signal
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from compositors import (DESKTOPS, ROOT_COLOUR, USER_COLOUR, Unavailable,  # noqa: E402
+                         wait_until)
+from desktop_harness import Host, Scratch, difference, rgb, tarnix  # noqa: E402
+
+TODAY = "TarnixTodayStatsWidget"
+ATTENTION = "TarnixNeedsAttentionWidget"
+TITLES = {TODAY: "Tarnix Today", ATTENTION: "Tarnix Attention"}
+# The today widget, small, and the attention widget, medium, whose rows are links.
+PLACES = ["--place", f"{TODAY}:small@40,40", "--place", f"{ATTENTION}:medium@300,40"]
+FRAMES = {TODAY: [40, 40, 170, 170], ATTENTION: [300, 40, 364, 170]}
+FAMILIES = {TODAY: "small", ATTENTION: "medium"}
+
+# Cells of the table whose behaviour the host does not have yet on that desktop: what was seen.
+# A cell leaves this table as its behaviour comes.
+PLAIN_ON_MUTTER = "the widget is a plain Wayland window, not an X11 one through Xwayland"
+NOT_DONE = {
+    ("openbox", "test_corners_show_what_lies_below_and_let_clicks_through"):
+        "corners solid black without a compositing manager",
+    ("openbox", "test_looks_as_render_draws_it"): "corners solid black",
+    ("openbox", "test_show_desktop_keeps_the_widgets"): "Show Desktop unmaps the widgets",
+    ("openbox", "test_closed_through_the_window_manager_is_removed_and_saved"):
+        "the settings keep the closed widget",
+    ("openbox-xcompmgr", "test_corners_show_what_lies_below_and_let_clicks_through"):
+        "a click in a corner reaches openbox's frame",
+    ("openbox-xcompmgr", "test_show_desktop_keeps_the_widgets"): "Show Desktop unmaps the widgets",
+    ("openbox-xcompmgr", "test_closed_through_the_window_manager_is_removed_and_saved"):
+        "the settings keep the closed widget",
+    ("xfwm4", "test_corners_show_what_lies_below_and_let_clicks_through"):
+        "corners solid black without a compositing manager",
+    ("xfwm4", "test_looks_as_render_draws_it"): "corners solid black",
+    ("xfwm4", "test_closed_through_the_window_manager_is_removed_and_saved"):
+        "the settings keep the closed widget",
+    ("xfwm4-compositor", "test_closed_through_the_window_manager_is_removed_and_saved"):
+        "the settings keep the closed widget",
+    ("mutter", "test_placed_where_asked"): PLAIN_ON_MUTTER,
+    ("mutter", "test_below_a_window_opened_over_it"): PLAIN_ON_MUTTER,
+    ("mutter", "test_the_users_window_stays_active_after_a_tap"): PLAIN_ON_MUTTER,
+    ("mutter", "test_a_tap_opens_the_rows_url_in_the_application"):
+        PLAIN_ON_MUTTER + ", placed where mutter chooses, so the tap misses the row",
+    ("mutter", "test_a_drag_moves_it_with_the_pointer_and_is_saved"): PLAIN_ON_MUTTER,
+    ("mutter", "test_show_desktop_keeps_the_widgets"): PLAIN_ON_MUTTER,
+    ("mutter", "test_on_every_workspace"): PLAIN_ON_MUTTER,
+    ("mutter", "test_closed_through_the_window_manager_is_removed_and_saved"): PLAIN_ON_MUTTER,
+    ("kwin", "test_the_users_window_stays_active_after_a_tap"):
+        "the tap makes the widget KWin's active window",
+    ("kwin", "test_a_drag_moves_it_with_the_pointer_and_is_saved"):
+        "a drag of 50 px in 5 motions moved it 30 px",
+}
+
+DESKTOP = None  # the desktop class this run is for, from the command line
+
+
+def root_rgb():
+    return tuple(int(ROOT_COLOUR[i:i + 2], 16) for i in (1, 3, 5))
+
+
+def near(a, b, tolerance=40):
+    return all(abs(x - y) <= tolerance for x, y in zip(a, b))
+
+
+class Behaviours(unittest.TestCase):
+    """Every behaviour, on this run's desktop: one desktop for the class, a scratch user and a
+    host for each test."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = DESKTOP()
+        try:
+            cls.desktop.start()
+        except Unavailable as why:
+            cls.desktop.stop()
+            raise unittest.SkipTest(f"{DESKTOP.name}: {why}")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.desktop.stop()
+
+    def setUp(self):
+        reason = NOT_DONE.get((self.desktop.name, self._testMethodName))
+        if reason:
+            behaviour = self._testMethodName[5:].replace("_", " ")
+            self.skipTest(f"{self.desktop.name}: {behaviour} not done yet: {reason}")
+        self.scratch = Scratch()
+        self.hosts = []
+        self.windows = []
+
+    def tearDown(self):
+        for window in self.windows:
+            window.close()
+        for host in self.hosts:
+            host.stop(signal.SIGKILL)
+        self.scratch.remove()
+
+    def start(self, places=PLACES):
+        host = Host(self.scratch, None, places, env=self.desktop.host_environment(self.scratch))
+        self.hosts.append(host)
+        ready = host.wait_ready()
+        if ready is None:
+            self.fail(f"{self.desktop.name}: the host did not start: {host.stop()}")
+        return host
+
+    def open_window(self, title, size):
+        window = self.desktop.open_window(title, size)
+        self.windows.append(window)
+        return window
+
+    def shot(self, out):
+        """A screenshot of the desktop, or the test skipped where the desktop gives none."""
+        path = os.path.join(out, "screen.png")
+        try:
+            self.desktop.screenshot(path)
+        except Unavailable as why:
+            self.skipTest(str(why))
+        return path
+
+    def require_x11(self):
+        if not self.desktop.x11_widgets:
+            self.skipTest(f"{self.desktop.name}: the widgets are no X11 windows here")
+
+    def wait_frame(self, title, frame):
+        """The compositor's idea of the window's frame, once it is `frame` (or after a while)."""
+        return wait_until(lambda: self.desktop.frame_of(title) == frame and frame
+                          or self.desktop.frame_of(title), 3)
+
+    def settings(self):
+        path = os.path.join(self.scratch.config, "tarnix-widgets", "desktop.ini")
+        if not os.path.exists(path):
+            return ""
+        with open(path) as f:
+            return f.read()
+
+    def row(self, host):
+        """The centre of the attention widget's first row on the screen, and its URL."""
+        layout = json.loads(tarnix(self.scratch, "layout", "--kind", ATTENTION, "--family",
+                                   "medium").stdout)
+        link = next(n for n in layout["nodes"]
+                    if n["type"] == "link" and n["url"].startswith("tarnix:"))
+        x, y, w, h = link["frame"]
+        frame = host.frames()[ATTENTION]
+        return (round(frame[0] + x + w / 2), round(frame[1] + y + h / 2)), link["url"]
+
+    # Every desktop ---------------------------------------------------------------------------
+
+    def test_placed_where_asked(self):
+        host = self.start()
+        self.assertEqual(host.frames(), FRAMES)
+        for kind, frame in FRAMES.items():
+            shown = self.wait_frame(TITLES[kind], frame)
+            if shown is not None or self.desktop.x11_widgets:
+                self.assertEqual(shown, frame, f"{self.desktop.name}: {kind} as the compositor "
+                                 "has it")
+
+    def test_looks_as_render_draws_it(self):
+        host = self.start()
+        with tempfile.TemporaryDirectory() as out:
+            time.sleep(0.3)
+            shot = self.shot(out)
+            # What lies below the transparent corners: the desktop beside the widgets.
+            r, g, b = rgb(shot, crop=[WIDTH_BESIDE, 20, 1, 1])
+            for kind, frame in host.frames().items():
+                rendered = tarnix(self.scratch, "render", "--kind", kind, "--family",
+                                  FAMILIES[kind], "--scale", "1", "--out", out).stdout.strip()
+                expected = rgb(rendered, flatten=True, background=f"rgb({r},{g},{b})")
+                far, mean = difference(rgb(shot, crop=frame), expected)
+                self.assertLess(far, 0.005, f"{self.desktop.name}: {kind}: {far:.2%} of the "
+                                "pixels differ from render's")
+                self.assertLess(mean, 3.0, f"{self.desktop.name}: {kind}")
+
+    def test_below_a_window_opened_over_it(self):
+        self.start()
+        window = self.open_window("User window", "maximized")
+        stacking = wait_until(lambda: (lambda s: s if s is None or window.title in s else [])(
+            self.desktop.stacking()), 3)
+        if stacking is not None:
+            self.assertIn(window.title, stacking)
+            for kind in FRAMES:
+                if TITLES[kind] in stacking or self.desktop.x11_widgets:
+                    self.assertIn(TITLES[kind], stacking)
+                    self.assertLess(stacking.index(TITLES[kind]), stacking.index(window.title),
+                                    f"{self.desktop.name}: {kind} above the user's window")
+        with tempfile.TemporaryDirectory() as out:
+            path = os.path.join(out, "screen.png")
+
+            def centres():
+                self.desktop.screenshot(path)
+                return {kind: tuple(rgb(path, crop=[x + w // 2, y + h // 2, 1, 1]))
+                        for kind, (x, y, w, h) in FRAMES.items()}
+
+            try:
+                shown = wait_until(lambda: (lambda c: c if all(near(v, USER_COLOUR)
+                                                               for v in c.values()) else
+                                            None)(centres()), 3) or centres()
+            except Unavailable:
+                if stacking is None:
+                    self.skipTest(f"{self.desktop.name} tells neither stacking nor pixels")
+                return
+            for kind, colour in shown.items():
+                self.assertTrue(near(colour, USER_COLOUR), f"{self.desktop.name}: {kind} shows "
+                                f"{colour} over the user's window")
+
+    def user_active(self, window):
+        """Whether the user's window is active: as the window manager says where it tells,
+        else as the window itself knows (from its toplevel's state)."""
+        active = self.desktop.active_title()
+        return window.active() if active is None else active == window.title
+
+    def test_the_users_window_stays_active_after_a_tap(self):
+        host = self.start()
+        window = self.open_window("User window beside", "400x300")
+        self.desktop.move_window(window.title, 700, 400)
+        self.assertTrue(wait_until(lambda: self.user_active(window), 5),
+                        f"{self.desktop.name}: the user's window was never active")
+        point, _ = self.row(host)
+        start = len(host.events)
+        self.desktop.click(*point)
+        self.assertIsNotNone(host.wait_for(lambda e: e["event"] == "opened", 5, start),
+                             f"{self.desktop.name}: the tap did not reach the widget")
+        time.sleep(0.3)
+        self.assertTrue(self.user_active(window), f"{self.desktop.name}: the tap took the "
+                        f"focus; active now: {self.desktop.active_title()!r}")
+
+    def test_a_tap_opens_the_rows_url_in_the_application(self):
+        host = self.start()
+        point, url = self.row(host)
+        start = len(host.events)
+        self.desktop.click(*point)
+        event = host.wait_for(lambda e: e["event"] in ("opened", "refused"), 5, start)
+        self.assertEqual(event, {"event": "opened", "url": url, "via": "application"})
+        self.assertEqual(wait_until(self.scratch.opened, 5), [url])
+
+    def test_a_drag_moves_it_with_the_pointer_and_is_saved(self):
+        host = self.start(["--place", f"{TODAY}:small@100,100"])
+        start = len(host.events)
+        self.desktop.drag(150, 150, 200, 150, 5)
+        moved = [100 + 50, 100, 170, 170]
+        placed = host.wait_for(lambda e: e["event"] == "placed" and e["frame"] == moved, 5, start)
+        self.assertIsNotNone(placed, f"{self.desktop.name}: placed after the drag: "
+                             f"{[e for e in host.events[start:] if e['event'] == 'placed']}")
+        shown = self.wait_frame(TITLES[TODAY], moved)
+        if shown is not None or self.desktop.x11_widgets:
+            self.assertEqual(shown, moved, f"{self.desktop.name}: as the compositor has it")
+        self.assertEqual([e for e in host.events if e["event"] == "opened"], [])
+        self.assertTrue(wait_until(lambda: "Position=150;100;" in self.settings(), 5),
+                        self.settings())
+
+    # On X11 ----------------------------------------------------------------------------------
+
+    def test_corners_show_what_lies_below_and_let_clicks_through(self):
+        self.require_x11()
+        host = self.start()
+        x, y, w, h = FRAMES[TODAY]
+        with tempfile.TemporaryDirectory() as out:
+            time.sleep(0.3)
+            shot = self.shot(out)
+            beside = tuple(rgb(shot, crop=[x - 4, y + 1, 1, 1]))
+            for cx, cy in [(x + 1, y + 1), (x + w - 2, y + h - 2)]:
+                corner = tuple(rgb(shot, crop=[cx, cy, 1, 1]))
+                self.assertTrue(near(corner, beside), f"{self.desktop.name}: the corner at "
+                                f"{cx},{cy} shows {corner}, beside it {beside}")
+        root = self.desktop.root_id()
+        start = len(host.events)
+        self.assertEqual(self.desktop.window_under(x + 1, y + 1), root,
+                         f"{self.desktop.name}: a click in the corner goes to a window, "
+                         "not to what lies below")
+        self.desktop.click(x + 1, y + 1)
+        self.assertIsNone(host.wait_for(lambda e: e["event"] in ("opened", "refused"), 1, start))
+
+    def test_show_desktop_keeps_the_widgets(self):
+        self.require_x11()
+        self.start()
+        self.desktop.wmctrl("-k", "on")
+        try:
+            time.sleep(0.5)
+            for kind in FRAMES:
+                self.assertTrue(self.desktop.viewable(TITLES[kind]),
+                                f"{self.desktop.name}: {kind} hidden by Show Desktop")
+        finally:
+            self.desktop.wmctrl("-k", "off")
+
+    def test_on_every_workspace(self):
+        self.require_x11()
+        self.start()
+        self.desktop.wmctrl("-s", "1")
+        try:
+            if not wait_until(lambda: self.desktop.workspace() == 1, 3):
+                self.skipTest(f"{self.desktop.name}: no second workspace to switch to")
+            time.sleep(0.3)
+            for kind in FRAMES:
+                self.assertTrue(self.desktop.viewable(TITLES[kind]),
+                                f"{self.desktop.name}: {kind} not on the second workspace")
+        finally:
+            self.desktop.wmctrl("-s", "0")
+
+    def test_closed_through_the_window_manager_is_removed_and_saved(self):
+        self.require_x11()
+        host = self.start()
+        wait_until(lambda: TODAY in self.settings(), 3)
+        self.desktop.wmctrl("-c", TITLES[TODAY])
+        self.assertTrue(wait_until(lambda: self.settings() and TODAY not in self.settings(), 5),
+                        f"{self.desktop.name}: still saved:\n{self.settings()}")
+        self.assertIn(ATTENTION, self.settings())
+        # A change of the document redraws the widget that is left, and nothing of the other.
+        start = len(host.events)
+        with open(self.scratch.document) as f:
+            document = json.load(f)
+        document["todayStats"]["agentTasksCreated"] += 1
+        self.scratch.replace_document(json.dumps(document))
+        drawn = host.drawn_count(start, 1, timeout=5)
+        self.assertEqual([e["kind"] for e in drawn], [ATTENTION])
+        status, err = host.stop()
+        self.assertEqual((status, err), (0, ""))
+
+    # With two outputs ------------------------------------------------------------------------
+
+    def test_a_drag_onto_the_second_output_moves_it_there(self):
+        if self.desktop.outputs < 2:
+            self.skipTest(f"{self.desktop.name}: one output")
+        host = self.start(["--place", f"{TODAY}:small@100,100"])
+        start = len(host.events)
+        self.desktop.drag(150, 150, 1450, 150, 13)
+        moved = [1400, 100, 170, 170]
+        placed = host.wait_for(lambda e: e["event"] == "placed" and e["frame"] == moved, 5, start)
+        self.assertIsNotNone(placed, f"{self.desktop.name}: placed after the drag: "
+                             f"{[e for e in host.events[start:] if e['event'] == 'placed']}")
+        self.assertTrue(wait_until(lambda: "Monitor=HEADLESS-2" in self.settings(), 5),
+                        self.settings())
+        with tempfile.TemporaryDirectory() as out:
+            time.sleep(0.3)
+            shot = self.shot(out)
+            r, g, b = rgb(shot, crop=[WIDTH_BESIDE, 20, 1, 1])
+            rendered = tarnix(self.scratch, "render", "--kind", TODAY, "--family", "small",
+                              "--scale", "1", "--out", out).stdout.strip()
+            far, _ = difference(rgb(shot, crop=moved),
+                                rgb(rendered, flatten=True, background=f"rgb({r},{g},{b})"))
+            self.assertLess(far, 0.005, f"{self.desktop.name}: not shown on the second output")
+
+
+# A point of the desktop that no widget of these tests covers.
+WIDTH_BESIDE = 1200
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 2 or sys.argv[1] not in DESKTOPS:
+        sys.exit(f"usage: desktops_test.py {{{'|'.join(DESKTOPS)}}} [unittest options]")
+    DESKTOP = DESKTOPS[sys.argv.pop(1)]
+    unittest.main(verbosity=2)

@@ -2,7 +2,7 @@
 PRESET ?= release
 BUILD_DIR := build/$(PRESET)
 
-.PHONY: deps configure build test demo bench clean format browser-test
+.PHONY: deps configure build test demo deb bench clean format browser-test
 
 deps:
 	@scripts/install-deps
@@ -16,8 +16,25 @@ build: configure
 test: build
 	@ctest --preset $(PRESET)
 
-demo: build
+# Only what the gallery needs (the command, its desktop host and the translations): no test or
+# benchmark is built.
+demo: configure
+	@cmake --build --preset $(PRESET) --target tarnix-widgets
 	@$(BUILD_DIR)/tarnix-widgets gallery --containers examples/group-containers --out out
+
+# The Debian package, built as Debian builds it (debian/), left in build/deb/. dpkg-buildpackage
+# writes beside the source tree; its own build folder (obj-*) is cleaned after.
+DEB_VERSION = $(shell dpkg-parsechangelog -S Version)
+deb:
+	@scripts/install-deps --package
+	@rm -rf build/deb && mkdir -p build/deb
+	@DEB_BUILD_OPTIONS="parallel=$${DEB_JOBS:-4}" dpkg-buildpackage -us -uc -b
+	@for f in ../tarnix-widgets_$(DEB_VERSION)_*.deb ../tarnix-widgets-dbgsym_$(DEB_VERSION)_*.deb \
+	          ../tarnix-widgets_$(DEB_VERSION)_*.buildinfo ../tarnix-widgets_$(DEB_VERSION)_*.changes; do \
+	  [ -e "$$f" ] && mv "$$f" build/deb/; \
+	done; true
+	@debian/rules clean
+	@ls build/deb/*.deb
 
 # Repetitions of each benchmark run in random order with those of its yardstick, so that the
 # machine's drift falls on both alike and the ratio of their medians holds.

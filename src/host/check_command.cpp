@@ -45,6 +45,8 @@ int runCheck(const Catalogue& catalogue, const CheckOptions& options, std::ostre
   Data bytes;
   if (options.file == "-") {
     bytes = readStandardInput();
+  } else if (options.file && options.file->empty()) {
+    throw UsageError{"check takes a file, or - for standard input, not \"\""};
   } else if (options.file) {
     const auto path = std::filesystem::absolute(*options.file).string();
     bytes = readFile(platform::foundation::URL::fileURLWithPath(path, false), *options.file);

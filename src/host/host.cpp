@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <clocale>
@@ -19,6 +20,7 @@
 #include <CLI/CLI.hpp>
 
 #include "host/commands.hpp"
+#include "host/install_layout.hpp"
 #include "platform/foundation/file_manager.hpp"
 #include "platform/ui/view.hpp"
 #include "platform/widgetkit/extension_main.hpp"
@@ -26,18 +28,6 @@
 namespace host {
 
 namespace {
-
-// The host's translation catalogues: installed beside the command under the prefix, or, for a
-// command run from its build tree, the ones the build compiled.
-std::string localeDirectory() {
-  std::error_code error;
-  const auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (!error) {
-    const auto installed = exe.parent_path() / TARNIX_INSTALL_LOCALEDIR_RELATIVE;
-    if (std::filesystem::is_directory(installed, error)) return installed.lexically_normal();
-  }
-  return TARNIX_BUILD_LOCALEDIR;
-}
 
 // A number in [min, max]. CLI11's own range check lets "nan" through, since every comparison
 // with it is false, and a NaN scale or clock rate makes no picture anyone can use.
@@ -69,19 +59,57 @@ std::optional<std::int64_t> parseCount(const std::string& text, const std::strin
   return value;
 }
 
-// Runs the desktop host, its own executable beside this one, with the command line's
-// arguments after `desktop` (and the containers root); answers only when it cannot be run.
+// Runs the desktop host, its own executable, with the command line's arguments after `desktop`
+// (and the containers root); answers only when it cannot be run.
 int execDesktop(const std::vector<std::string>& arguments, std::ostream& err) {
-  std::error_code error;
-  const auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
-  const auto desktop = (exe.parent_path() / "tarnix-widgets-desktop").string();
+  const auto found = desktopExecutable();
+  if (!found) {
+    err << "tarnix-widgets: cannot find tarnix-widgets-desktop: /proc/self/exe cannot be read\n";
+    return 2;
+  }
+  const auto desktop = found->string();
   std::vector<char*> argv{const_cast<char*>(desktop.c_str())};
   for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   std::cout.flush();
-  if (!error) ::execv(desktop.c_str(), argv.data());
+  ::execv(desktop.c_str(), argv.data());
   err << "tarnix-widgets: cannot run " << desktop << ": " << std::strerror(errno) << "\n";
   return 2;
+}
+
+// Where the command line's first word that is not an option stands: the command, if any.
+std::optional<std::size_t> commandWord(const std::vector<std::string>& arguments) {
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const auto& argument = arguments[i];
+    if (argument == "--") {
+      return i + 1 < arguments.size() ? std::optional(i + 1) : std::nullopt;
+    }
+    if (argument == "--containers") {
+      ++i;
+      continue;
+    }
+    if (!argument.starts_with("-")) return i;
+  }
+  return std::nullopt;
+}
+
+bool isCommand(CLI::App& app, const std::string& word) {
+  return !app.get_subcommands([&](const CLI::App* command) { return command->check_name(word); })
+              .empty();
+}
+
+// A filesystem failure in the user's words: the path, and why it could not be used.
+std::string pathProblem(const std::filesystem::filesystem_error& error) {
+  const auto& path = error.path1();
+  char here[1];
+  if (path.is_relative() && ::getcwd(here, sizeof here) == nullptr && errno == ENOENT) {
+    return path.string() + ": the working folder no longer exists";
+  }
+  return (path.empty() ? std::string("a path") : path.string()) + ": " + error.code().message();
+}
+
+std::string unknownCommand(const std::string& word) {
+  return "tarnix-widgets: \"" + word + "\" is not a command; see tarnix-widgets --help\n";
 }
 
 }  // namespace
@@ -90,7 +118,10 @@ void setUpLocalization() {
   std::setlocale(LC_ALL, "");
   // Numbers and JSON are written the same whatever the user's locale.
   std::setlocale(LC_NUMERIC, "C");
-  platform::ui::setLocalizationCatalogue("tarnix-widgets", localeDirectory());
+  // Without its own path the process still runs, in the untranslated texts.
+  if (const auto directory = localeDirectory()) {
+    platform::ui::setLocalizationCatalogue("tarnix-widgets", directory->string());
+  }
 }
 
 int run(const platform::widgetkit::HostBundle& bundle, const std::vector<std::string>& arguments,
@@ -98,6 +129,7 @@ int run(const platform::widgetkit::HostBundle& bundle, const std::vector<std::st
   CLI::App app{"tarnix-widgets: the headless widget host of the Tarnix widgets", "tarnix-widgets"};
   app.require_subcommand(1);
   app.fallthrough();
+  app.set_version_flag("--version", "tarnix-widgets " TARNIX_VERSION, "Print the version and exit");
   std::string containers;
   auto* containersOption =
       app.add_option("--containers", containers,
@@ -166,9 +198,34 @@ int run(const platform::widgetkit::HostBundle& bundle, const std::vector<std::st
   desktopCommand->prefix_command()->fallthrough(false);
   desktopCommand->set_help_flag();
 
-  std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
+  // `help [COMMAND]` is what many commands answer; an unknown word is named before CLI11 would
+  // only say that a subcommand is required.
+  auto effective = arguments;
+  if (const auto at = commandWord(arguments)) {
+    const auto& word = arguments[*at];
+    if (word == "help") {
+      if (*at + 1 == arguments.size()) {
+        out << app.help();
+        return 0;
+      }
+      const auto& topic = arguments[*at + 1];
+      if (!isCommand(app, topic)) {
+        err << unknownCommand(topic);
+        return 2;
+      }
+      effective = {topic, "--help"};
+    } else if (!isCommand(app, word)) {
+      err << unknownCommand(word);
+      return 2;
+    }
+  }
+
+  std::vector<std::string> reversed(effective.rbegin(), effective.rend());
   try {
     app.parse(reversed);
+  } catch (const CLI::CallForVersion& version) {
+    out << version.what() << "\n";
+    return 0;
   } catch (const CLI::CallForHelp&) {
     const auto parsed = app.get_subcommands();
     out << (parsed.empty() ? app.help() : parsed.back()->help());
@@ -177,7 +234,11 @@ int run(const platform::widgetkit::HostBundle& bundle, const std::vector<std::st
     out << app.help("", CLI::AppFormatMode::All);
     return 0;
   } catch (const CLI::ParseError& error) {
-    err << "tarnix-widgets: " << error.what() << "\n";
+    if (app.get_subcommands().empty() && dynamic_cast<const CLI::RequiredError*>(&error)) {
+      err << "tarnix-widgets: a command is required; see tarnix-widgets --help\n";
+    } else {
+      err << "tarnix-widgets: " << error.what() << "\n";
+    }
     return 2;
   }
 
@@ -216,6 +277,11 @@ int run(const platform::widgetkit::HostBundle& bundle, const std::vector<std::st
     if (watchCommand->parsed()) return runWatch(catalogue, watch, out, err);
   } catch (const UsageError& error) {
     err << "tarnix-widgets: " << error.message << "\n";
+    return 2;
+  } catch (const std::filesystem::filesystem_error& error) {
+    // A path the command could not resolve or write, such as one relative to a working folder
+    // that was deleted: the user's input, named, not an abort.
+    err << "tarnix-widgets: " << pathProblem(error) << "\n";
     return 2;
   }
   return 2;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <sstream>
 
 #include "host/catalogue.hpp"
@@ -53,6 +54,8 @@ TEST(HostCommandLine, UsageErrorsExitTwoWithOneLine) {
       {"timeline", "--request", "preview"},
       {"check", "/nonexistent/widget-snapshot.json"},
       {"check", "/tmp"},
+      {"check", ""},
+      {"help", "frobnicate"},
       // Numbers that parse but mean nothing here.
       {"render", "--scale", "nan", "--format", "svg"},
       {"render", "--scale", "inf"},
@@ -76,6 +79,52 @@ TEST(HostCommandLine, EmptyContainersRootIsAUsageError) {
   const auto outcome = run({"--containers", "", "gallery"});
   EXPECT_EQ(outcome.status, 2);
   EXPECT_EQ(outcome.err, "tarnix-widgets: --containers takes a directory, not \"\"\n");
+}
+
+TEST(HostCommandLine, UnknownOrMissingCommandsSayWhatToDo) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"frobnicate"},
+       "tarnix-widgets: \"frobnicate\" is not a command; see tarnix-widgets --help\n"},
+      {{"--containers", "check", "frobnicate", "--kind"},
+       "tarnix-widgets: \"frobnicate\" is not a command; see tarnix-widgets --help\n"},
+      {{"help", "--version"},
+       "tarnix-widgets: \"--version\" is not a command; see tarnix-widgets --help\n"},
+      {{}, "tarnix-widgets: a command is required; see tarnix-widgets --help\n"},
+  };
+  for (const auto& [arguments, said] : cases) {
+    const auto outcome = run(arguments);
+    EXPECT_EQ(outcome.status, 2) << said;
+    EXPECT_EQ(outcome.err, said);
+  }
+}
+
+TEST(HostCommandLine, VersionAndHelpAnswerOnStandardOutput) {
+  const auto version = run({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_TRUE(
+      std::regex_match(version.out, std::regex("tarnix-widgets [0-9]+\\.[0-9]+\\.[0-9]+\n")))
+      << version.out;
+  const auto help = run({"help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out, run({"--help"}).out);
+  const auto checkHelp = run({"help", "check"});
+  EXPECT_EQ(checkHelp.status, 0);
+  EXPECT_EQ(checkHelp.out, run({"check", "--help"}).out);
+}
+
+// A relative path cannot be resolved once the working folder is gone: a usage error that names
+// the path, never an abort.
+TEST(HostCommandLine, DeletedWorkingFolderIsAUsageError) {
+  const auto before = std::filesystem::current_path();
+  char pattern[] = "/tmp/tarnix-gone-XXXXXX";
+  const std::string gone = ::mkdtemp(pattern);
+  std::filesystem::current_path(gone);
+  std::filesystem::remove(gone);
+  const auto outcome = run({"check", "widget-snapshot.json"});
+  std::filesystem::current_path(before);
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_EQ(outcome.err,
+            "tarnix-widgets: widget-snapshot.json: the working folder no longer exists\n");
 }
 
 TEST(HostCommandLine, EveryCommandHasHelp) {

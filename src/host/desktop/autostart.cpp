@@ -55,7 +55,7 @@ platform::foundation::Result<std::string, std::string> autostartEntry(
          "Exec=" +
          *exec +
          " desktop\n"
-         "Icon=tarnix\n"
+         "Icon=tarnix-widgets\n"
          "Terminal=false\n"
          "NoDisplay=true\n"
          "X-GNOME-Autostart-enabled=true\n";

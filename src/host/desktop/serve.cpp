@@ -3,7 +3,6 @@
 #include <gtk/gtk.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <iostream>
 
 #include <CLI/CLI.hpp>
@@ -13,6 +12,7 @@
 #include "host/desktop/desktop.hpp"
 #include "host/desktop/desktop_host.hpp"
 #include "host/host.hpp"
+#include "host/install_layout.hpp"
 #include "platform/foundation/file_manager.hpp"
 #include "platform/widgetkit/extension_main.hpp"
 
@@ -46,12 +46,11 @@ std::vector<Placement> chosenPlacements(const Options& options, const Catalogue&
   return defaultPlacements(catalogue);
 }
 
-// `tarnix-widgets` beside this executable: the command the autostart entry runs.
+// `tarnix-widgets` itself, wherever the install put this program: the command the autostart
+// entry runs.
 std::string headlessCommand() {
-  std::error_code error;
-  const auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return "tarnix-widgets";
-  return (exe.parent_path() / "tarnix-widgets").string();
+  const auto command = headlessExecutable();
+  return command ? command->string() : "tarnix-widgets";
 }
 
 // Opens the display for GTK. The host draws with cairo alone, but GTK would load the system's

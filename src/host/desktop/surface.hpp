@@ -5,8 +5,10 @@
 
 #include <gtk/gtk.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "host/desktop/surface_choice.hpp"
@@ -26,6 +28,20 @@ class Surface {
   virtual bool placesWindows() const = 0;
   /// Whether pointer events give screen coordinates, so that a drag follows them directly.
   virtual bool pointerOnScreen() const = 0;
+  /// How far the pointer's own motion had taken it by the time of one of its events, from a
+  /// start of the surface's choosing, and how many motions that made; none where the
+  /// compositor does not report it. Differences between two events are the pointer's way on
+  /// the screen, whatever surface moved meanwhile.
+  struct PointerMotion {
+    platform::ui::Point at;
+    std::uint64_t count = 0;
+  };
+  virtual std::optional<PointerMotion> pointerMotionAt(GtkWindow* window,
+                                                       std::uint32_t time) const {
+    (void)window;
+    (void)time;
+    return std::nullopt;
+  }
   /// Runs `lost` once the connection to the display ends.
   virtual void watchConnection(GdkDisplay* display, std::function<void()> lost) const = 0;
 };

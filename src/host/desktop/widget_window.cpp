@@ -324,14 +324,27 @@ gboolean WidgetWindow::press(const GdkEventButton& event) {
     return TRUE;
   }
   if (event.button != GDK_BUTTON_PRIMARY) return FALSE;
-  press_ = Press{{event.x, event.y}, {event.x_root, event.y_root}, *placement_.origin, false};
+  press_ = Press{{event.x, event.y},
+                 {event.x_root, event.y_root},
+                 *placement_.origin,
+                 surface_.pointerMotionAt(window_, event.time),
+                 false};
   return TRUE;
+}
+
+std::optional<Point> WidgetWindow::travelSincePress(std::uint32_t time) const {
+  if (!press_ || !press_->motion) return std::nullopt;
+  const auto now = surface_.pointerMotionAt(window_, time);
+  if (!now || now->count == press_->motion->count) return std::nullopt;
+  return Point{now->at.x - press_->motion->at.x, now->at.y - press_->motion->at.y};
 }
 
 gboolean WidgetWindow::motion(const GdkEventMotion& event) {
   if (!press_) return FALSE;
   const bool screen = surface_.pointerOnScreen();
-  const Point moved = screen
+  const auto travel = travelSincePress(event.time);
+  const Point moved = travel ? *travel
+                      : screen
                           ? Point{event.x_root - press_->screen.x, event.y_root - press_->screen.y}
                           : Point{event.x - press_->at.x, event.y - press_->at.y};
   if (!press_->dragging && std::hypot(moved.x, moved.y) <= tapSlop) return TRUE;
@@ -344,9 +357,10 @@ gboolean WidgetWindow::motion(const GdkEventMotion& event) {
   }
   press_->dragging = true;
   // The widget goes as far as the pointer went since the press, never that added up per
-  // motion. A layer surface's events stay in the surface's coordinates as it was at the press
-  // for as long as the button is held (the compositor's implicit grab), so there too the
-  // offset from the press is the pointer's way on the screen.
+  // motion: by the pointer's own motion where the surface reports it, else by the events. A
+  // layer surface's events then stay in the surface's coordinates as it was at the press on
+  // compositors that hold them so while the button is held (sway), so there too the offset
+  // from the press is the pointer's way on the screen.
   placement_.origin =
       Point{std::round(press_->origin.x + moved.x), std::round(press_->origin.y + moved.y)};
   place();
@@ -355,6 +369,14 @@ gboolean WidgetWindow::motion(const GdkEventMotion& event) {
 
 gboolean WidgetWindow::release(const GdkEventButton& event) {
   if (event.button != GDK_BUTTON_PRIMARY || !press_) return FALSE;
+  // The last motions before the release may not have come as events of their own.
+  if (press_->dragging) {
+    if (const auto travel = travelSincePress(event.time)) {
+      placement_.origin =
+          Point{std::round(press_->origin.x + travel->x), std::round(press_->origin.y + travel->y)};
+      place();
+    }
+  }
   const auto press = *press_;
   press_.reset();
   if (press.dragging) {

@@ -122,8 +122,13 @@ class WidgetWindow {
     platform::ui::Point at;      ///< in the widget, in points
     platform::ui::Point screen;  ///< on the screen, where the surface gives it
     platform::ui::Point origin;  ///< the placement's origin when it began
+    /// The pointer's own motion at the press, where the surface reports it.
+    std::optional<Surface::PointerMotion> motion;
     bool dragging = false;
   };
+  /// How far the pointer went since the press by an event's time, by its own motion; none
+  /// where that is not reported, or reported nothing since.
+  std::optional<platform::ui::Point> travelSincePress(std::uint32_t time) const;
   std::optional<Press> press_;
 };
 

@@ -79,6 +79,10 @@ class Scratch:
         self.container = os.path.join(self.containers, "group.tarnix.shared")
         self.document = os.path.join(self.container, "widget-snapshot.json")
         self.record = os.path.join(self.root, "opened.txt")
+        # The user's runtime folder, the session's own: a host running for another test is
+        # not this session's host.
+        self.runtime = os.path.join(self.root, "runtime")
+        os.makedirs(self.runtime, mode=0o700)
         applications = os.path.join(self.data, "applications")
         for directory in (applications, self.config, self.container,
                           os.path.join(self.root, "system")):
@@ -113,6 +117,7 @@ class Scratch:
             "XDG_DATA_HOME": self.data,
             "XDG_DATA_DIRS": os.path.join(self.root, "system"),
             "XDG_CONFIG_HOME": self.config,
+            "XDG_RUNTIME_DIR": self.runtime,
             # No session bus and no accessibility bus: nothing is started that outlives a test.
             "DBUS_SESSION_BUS_ADDRESS": "unix:path=/nonexistent",
             "NO_AT_BRIDGE": "1",

@@ -239,6 +239,45 @@ class Links(TapCase):
         self.assertEqual(self.recorded(2), ["file:///etc/passwd", "tarnix://agents"])
 
 
+class Keyboard(TapCase):
+    def xdotool(self, *arguments):
+        return subprocess.run([XDOTOOL, *arguments], env=dict(os.environ, DISPLAY=self.x.display),
+                              capture_output=True, text=True, timeout=30).stdout.strip()
+
+    def focused(self, window, timeout=5):
+        deadline = time.monotonic() + timeout
+        while self.xdotool("getwindowfocus") != window and time.monotonic() < deadline:
+            time.sleep(0.05)
+        return self.xdotool("getwindowfocus")
+
+    def test_focus_gives_the_keyboard_to_a_widget_and_escape_gives_it_back(self):
+        host = self.start()
+        window = self.xdotool("search", "--name", "^Tarnix Attention$")
+        had = self.xdotool("getwindowfocus")
+        self.assertNotEqual(had, window)
+        answer = subprocess.run([executable(), "--containers", self.scratch.containers, "desktop",
+                                 "--focus", "TarnixNeedsAttentionWidget"],
+                                env=self.scratch.environment(self.x.display), capture_output=True,
+                                text=True, timeout=30)
+        self.assertEqual((answer.returncode, answer.stderr), (0, ""))
+        self.assertEqual(self.focused(window), window)
+
+        layout = json.loads(tarnix(self.scratch, "layout", "--kind", "TarnixNeedsAttentionWidget",
+                                   "--family", "large").stdout)
+        links = [n["url"] for n in layout["nodes"] if n["type"] == "link"]
+        start = len(host.events)
+        self.xdotool("key", "--delay", "50", "Tab", "Tab", "Return")
+        opened = host.wait_for(lambda e: e["event"] in ("opened", "refused"), 5, start)
+        self.assertEqual(opened, {"event": "opened", "url": links[1], "via": "application"})
+
+        self.xdotool("key", "Escape")
+        self.assertEqual(self.focused(had), had)
+        hints = subprocess.run(["xprop", "-id", window, "WM_HINTS"],
+                               env=dict(os.environ, DISPLAY=self.x.display), capture_output=True,
+                               text=True, timeout=30).stdout
+        self.assertIn("accepts input or input focus: False", hints)
+
+
 class TapsWithoutTheApplication(TapCase):
     def make_scratch(self):
         return Scratch(application=False, scheme_handler=True)
@@ -644,6 +683,89 @@ class CommandLine(DesktopCase):
         self.assertEqual(broken.returncode, 2)
         self.assertEqual(broken.stderr.count("\n"), 1, broken.stderr)
         self.assertFalse(os.path.exists(entry))
+
+
+class SessionBus:
+    """A session bus of the test's own, ended with it."""
+
+    def __init__(self):
+        self.process = subprocess.Popen(
+            ["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.address = self.process.stdout.readline().strip()
+
+    def stop(self):
+        stop_process(self.process)
+        self.process.stdout.close()
+
+
+class Session(DesktopCase):
+    """One host per session: a second start hands its command line to the running host."""
+
+    def second(self, arguments, env):
+        return subprocess.run([executable(), "--containers", self.scratch.containers, "desktop",
+                               *arguments], env=env, capture_output=True, text=True, timeout=30)
+
+    def check_one_host(self, first_env, second_env):
+        host = self.start(THREE[:2], extra_env=first_env)
+        env = dict(self.scratch.environment(self.x.display), **second_env)
+        cases = [
+            ([], 0, "already on the desktop", ""),
+            (["--events"], 0, "already on the desktop", "--events"),
+            (["--place", "TarnixNeedsAttentionWidget:small@600,16"], 0, "", ""),
+            # Usage errors are the second start's own: the running host never hears of them.
+            (["--place", "TarnixWeatherWidget:small"], 2, "", "TarnixWeatherWidget"),
+            (["--focus", "TarnixWeatherWidget"], 2, "", "TarnixWeatherWidget"),
+            (["--quit", "--place", "TarnixTodayStatsWidget:small"], 2, "", "excludes"),
+        ]
+        for arguments, status, out, err in cases:
+            start = len(host.events)
+            answer = self.second(arguments, env)
+            self.assertEqual(answer.returncode, status, (arguments, answer.stderr))
+            self.assertIn(out, answer.stdout, arguments)
+            self.assertIn(err, answer.stderr, arguments)
+            self.assertEqual(answer.stderr.count("\n"), 1 if err else 0, (arguments, answer.stderr))
+            placed = host.wait_for(lambda e: e["event"] == "placed", 1 if not out else 0.5, start)
+            if arguments[:1] == ["--place"] and status == 0:
+                self.assertEqual(placed, {"event": "placed", "kind": "TarnixNeedsAttentionWidget",
+                                          "family": "small", "frame": [600, 16, 170, 170]})
+            else:
+                self.assertIsNone(placed, arguments)
+        # The added widget is saved with the others.
+        with open(os.path.join(self.scratch.config, "tarnix-widgets", "desktop.ini")) as f:
+            self.assertEqual(f.read().count("Kind="), 2)
+
+        answer = self.second(["--quit"], env)
+        self.assertEqual((answer.returncode, answer.stdout, answer.stderr), (0, "", ""))
+        self.assertEqual(host.stop(sig=0, timeout=10), (0, ""))
+        answer = self.second(["--quit"], env)
+        self.assertEqual((answer.returncode, answer.stderr),
+                         (1, "tarnix-widgets: no desktop host is running in this session\n"))
+
+        # A host killed leaves nothing that stops the next one.
+        killed = self.start(THREE[:2], extra_env=first_env)
+        killed.stop(signal.SIGKILL)
+        again = self.start(THREE[:2], extra_env=first_env)
+        answer = self.second([], env)
+        self.assertEqual(answer.returncode, 0, answer.stderr)
+        self.assertEqual(again.stop(), (0, ""))
+
+    def test_without_a_session_bus_the_runtime_folder_holds_the_claim(self):
+        self.check_one_host({}, {})
+
+    def test_with_a_session_bus_the_bus_holds_the_claim(self):
+        bus = SessionBus()
+        try:
+            # A runtime folder of its own for the second start: only the bus can tell it.
+            elsewhere = tempfile.mkdtemp(prefix="tarnix-runtime-")
+            try:
+                self.check_one_host({"DBUS_SESSION_BUS_ADDRESS": bus.address},
+                                    {"DBUS_SESSION_BUS_ADDRESS": bus.address,
+                                     "XDG_RUNTIME_DIR": elsewhere})
+            finally:
+                shutil.rmtree(elsewhere, ignore_errors=True)
+        finally:
+            bus.stop()
 
 
 class LayerShell(unittest.TestCase):

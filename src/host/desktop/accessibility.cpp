@@ -123,6 +123,10 @@ WidgetAccess::WidgetAccess(GtkWindow* window, GtkWidget* area, std::string displ
                    shared_.get());
 }
 
+void WidgetAccess::onGrabFocus(std::function<void()> take) {
+  shared_->grabFocus = std::move(take);
+}
+
 WidgetAccess::~WidgetAccess() {
   if (shared_->window != nullptr) {
     g_signal_handlers_disconnect_by_data(shared_->window, shared_.get());

@@ -41,6 +41,9 @@ class WidgetAccess {
   /// signals AT-SPI follows. `title` is the widget's title, the frame's description.
   void update(const platform::ui::WidgetLayout& layout, const std::string& title);
 
+  /// Runs `take` when an assistive technology asks the widget to take the keyboard.
+  void onGrabFocus(std::function<void()> take);
+
   /// Draws the ring around the focused link while the window has the keyboard: the draw
   /// handler calls it right after `drawWidget`, with the same context and scale.
   void drawFocus(cairo_t* cr, double scale) const;

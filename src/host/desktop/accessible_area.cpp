@@ -89,7 +89,16 @@ void frameExtents(AtkComponent* component, gint* x, gint* y, gint* width, gint* 
   extentsFrom(widget, corner, corner, x, y, width, height, coords);
 }
 
-// The parent's component, with its extents replaced: what the subclass re-implements.
+// The widget taking the keyboard, as `--focus` gives it.
+gboolean grabFocus(AtkComponent* component) {
+  const auto* shared = sharedOf(ATK_OBJECT(component));
+  if (shared == nullptr || !shared->grabFocus) return FALSE;
+  shared->grabFocus();
+  return TRUE;
+}
+
+// The parent's component, with its extents and grab-focus replaced: what the subclass
+// re-implements.
 template <auto Extents>
 void componentOverride(gpointer iface, gpointer) {
   auto* component = static_cast<AtkComponentIface*>(iface);
@@ -100,6 +109,7 @@ void componentOverride(gpointer iface, gpointer) {
                 reinterpret_cast<const char*>(parent) + header, sizeof(AtkComponentIface) - header);
   }
   component->get_extents = Extents;
+  component->grab_focus = grabFocus;
   component->get_size = nullptr;  // then ATK takes the size from the extents
 }
 

@@ -22,6 +22,7 @@ struct WidgetAccess::Shared {
   GtkWindow* window = nullptr;  ///< cleared when the window goes
   GtkWidget* area = nullptr;    ///< cleared when the drawing area goes
   OpenURL open;
+  std::function<void()> grabFocus;  ///< an assistive technology's grab-focus on the widget
 
   std::vector<AtkObject*> top;          ///< the area's children, one reference each
   std::vector<AtkObject*> linkObjects;  ///< the link objects, in the order of `links`

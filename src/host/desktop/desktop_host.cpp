@@ -60,6 +60,17 @@ void DesktopHost::place(const std::vector<Placement>& placements) {
   for (auto& placement : stacked(placements)) open(std::move(placement));
 }
 
+void DesktopHost::add(const std::vector<Placement>& placements) {
+  place(placements);
+  save();
+}
+
+void DesktopHost::focus(const std::optional<std::string>& kind) {
+  for (auto& window : windows_) {
+    if (!kind || window->shown().kind == *kind) return window->takeKeyboard();
+  }
+}
+
 void DesktopHost::run() {
   const auto stop = +[](gpointer self) -> gboolean {
     static_cast<DesktopHost*>(self)->quit();

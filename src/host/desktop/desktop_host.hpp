@@ -39,6 +39,10 @@ class DesktopHost final : public WidgetWindow::Delegate {
   /// Runs until Quit, SIGINT or SIGTERM.
   void run();
   void quit();
+  /// Adds widgets to those on the desktop (a second start's `--place`) and saves them all.
+  void add(const std::vector<Placement>& placements);
+  /// Gives the keyboard to the first widget of `kind`, or with none the first widget.
+  void focus(const std::optional<std::string>& kind);
 
   const std::vector<std::unique_ptr<WidgetWindow>>& windows() const { return windows_; }
 

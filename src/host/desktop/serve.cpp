@@ -11,6 +11,7 @@
 #include "host/desktop/autostart.hpp"
 #include "host/desktop/desktop.hpp"
 #include "host/desktop/desktop_host.hpp"
+#include "host/desktop/instance.hpp"
 #include "host/host.hpp"
 #include "host/install_layout.hpp"
 #include "platform/foundation/file_manager.hpp"
@@ -27,13 +28,97 @@ struct Options {
   std::optional<std::string> autostart;
   double timerRate = 1;
   std::size_t eventsCapacity = EventLog::defaultCapacity;
+  bool quit = false;
+  bool focus = false;
+  std::optional<std::string> focusKind;
 };
 
+// The command line's options; `app` keeps pointers into `options`.
+void describe(CLI::App& app, Options& options) {
+  app.add_option("--containers", options.containers,
+                 "The group-containers root (default: $XDG_DATA_HOME/group-containers)");
+  app.add_option("--place", options.places,
+                 "KIND:FAMILY[@X,Y[@MONITOR]]: place a widget for this run, X,Y in points from "
+                 "the monitor's top-left corner, MONITOR a connector name or an index "
+                 "(repeatable; default: the saved placements, else one medium widget of each "
+                 "kind at the top left); with a host running, adds the widget to it")
+      ->allow_extra_args(false)
+      ->take_all();
+  app.add_flag("--events", options.events,
+               "Print one JSON object a line as the host places, draws and opens");
+  auto* autostart = app.add_option("--autostart", options.autostart,
+                                   "on: start the widgets with the desktop session; off: no longer")
+                        ->check(CLI::IsMember({"on", "off"}));
+  auto* quit = app.add_flag("--quit", options.quit, "End the desktop host running in this session");
+  auto* focus = app.add_option("--focus", options.focusKind,
+                               "Give the keyboard to the running host's widget of KIND (default: "
+                               "the first): Tab moves between its links, Enter opens one, Escape "
+                               "gives the keyboard back")
+                    ->expected(0, 1)
+                    ->type_name("[KIND]");
+  autostart->excludes(app.get_option("--place"))->excludes(app.get_option("--events"));
+  quit->excludes(app.get_option("--place"))->excludes(autostart)->excludes(focus);
+  focus->excludes(app.get_option("--place"))->excludes(autostart);
+  // Only for tests: runs the host's timers faster, so a reload date comes round in moments.
+  app.add_option("--timer-rate", options.timerRate)->group("")->check(CLI::Range(1.0, 1e7));
+  // Only for tests: how much of the events a stalled reader has not taken the host keeps.
+  app.add_option("--events-capacity", options.eventsCapacity)->group("");
+}
+
+void parse(CLI::App& app, Options& options, const std::vector<std::string>& arguments) {
+  std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
+  app.parse(reversed);
+  options.focus = app.get_option("--focus")->count() > 0;
+}
+
+// A command line handed over by a second start, in the running host.
+Answer handOver(const std::vector<std::string>& arguments, const Catalogue& catalogue,
+                DesktopHost& host) {
+  CLI::App app;
+  Options options;
+  describe(app, options);
+  try {
+    parse(app, options, arguments);
+    std::vector<Placement> placements;
+    for (const auto& text : options.places) placements.push_back(parsePlacement(text, catalogue));
+    if (options.quit) {
+      // From the main loop, once this answer is on its way.
+      g_idle_add(
+          [](gpointer running) -> gboolean {
+            static_cast<DesktopHost*>(running)->quit();
+            return G_SOURCE_REMOVE;
+          },
+          &host);
+      return {};
+    }
+    if (options.focus) {
+      host.focus(options.focusKind ? std::optional(catalogue.widget(*options.focusKind).kind())
+                                   : std::nullopt);
+      return {};
+    }
+    if (!placements.empty()) {
+      host.add(placements);
+      return {};
+    }
+    Answer answer;
+    if (options.events) {
+      answer.err =
+          "tarnix-widgets: --events: the running host writes its events where it was "
+          "started\n";
+    }
+    answer.out = "The Tarnix widgets are already on the desktop of this session.\n";
+    return answer;
+  } catch (const CLI::ParseError& error) {
+    return {"", std::string("tarnix-widgets: ") + error.what() + "\n", 2};
+  } catch (const UsageError& error) {
+    return {"", "tarnix-widgets: " + error.message + "\n", 2};
+  }
+}
+
 // The placements of this run: the command line's, else the saved ones, else the defaults.
-std::vector<Placement> chosenPlacements(const Options& options, const Catalogue& catalogue,
-                                        const std::string& settings, std::ostream& err) {
-  std::vector<Placement> placements;
-  for (const auto& text : options.places) placements.push_back(parsePlacement(text, catalogue));
+std::vector<Placement> chosenPlacements(std::vector<Placement> placements,
+                                        const Catalogue& catalogue, const std::string& settings,
+                                        std::ostream& err) {
   if (!placements.empty()) return placements;
   auto loaded = loadPlacements(settings, catalogue);
   if (loaded.error) {
@@ -80,29 +165,9 @@ int run(const platform::widgetkit::HostBundle& bundle, const std::vector<std::st
       "Tarnix application",
       "tarnix-widgets desktop"};
   Options options;
-  app.add_option("--containers", options.containers,
-                 "The group-containers root (default: $XDG_DATA_HOME/group-containers)");
-  app.add_option("--place", options.places,
-                 "KIND:FAMILY[@X,Y[@MONITOR]]: place a widget for this run, X,Y in points from "
-                 "the monitor's top-left corner, MONITOR a connector name or an index "
-                 "(repeatable; default: the saved placements, else one medium widget of each "
-                 "kind at the top left)")
-      ->allow_extra_args(false)
-      ->take_all();
-  app.add_flag("--events", options.events,
-               "Print one JSON object a line as the host places, draws and opens");
-  auto* autostart = app.add_option("--autostart", options.autostart,
-                                   "on: start the widgets with the desktop session; off: no longer")
-                        ->check(CLI::IsMember({"on", "off"}));
-  autostart->excludes(app.get_option("--place"))->excludes(app.get_option("--events"));
-  // Only for tests: runs the host's timers faster, so a reload date comes round in moments.
-  app.add_option("--timer-rate", options.timerRate)->group("")->check(CLI::Range(1.0, 1e7));
-  // Only for tests: how much of the events a stalled reader has not taken the host keeps.
-  app.add_option("--events-capacity", options.eventsCapacity)->group("");
-
-  std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
+  describe(app, options);
   try {
-    app.parse(reversed);
+    parse(app, options, arguments);
   } catch (const CLI::CallForHelp&) {
     out << app.help();
     return 0;
@@ -125,8 +190,17 @@ int run(const platform::widgetkit::HostBundle& bundle, const std::vector<std::st
       }
       return 0;
     }
+    std::vector<Placement> requested;
+    for (const auto& text : options.places) requested.push_back(parsePlacement(text, catalogue));
+    if (options.focusKind) catalogue.widget(*options.focusKind);  // a usage error here already
+    const auto instance = HostInstance::claim();
+    if (instance->running()) return instance->forward(arguments);
+    if (options.quit || options.focus) {
+      err << "tarnix-widgets: no desktop host is running in this session\n";
+      return 1;
+    }
     const auto settings = settingsPath();
-    const auto placements = chosenPlacements(options, catalogue, settings, err);
+    const auto placements = chosenPlacements(std::move(requested), catalogue, settings, err);
 
     // The surface is chosen from what the session offers, and GTK then opens the display that
     // surface needs (Xwayland's in a session whose compositor has no layer-shell).
@@ -150,6 +224,9 @@ int run(const platform::widgetkit::HostBundle& bundle, const std::vector<std::st
     DesktopHost host(catalogue, display, *surface, events, launcher,
                      DesktopSettings{settings, options.timerRate}, err);
     host.place(placements);
+    instance->serve([&catalogue, &host](const std::vector<std::string>& handed) {
+      return handOver(handed, catalogue, host);
+    });
     host.run();
     return 0;
   } catch (const UsageError& error) {

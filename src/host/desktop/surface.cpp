@@ -15,6 +15,16 @@ void prepareUndecorated(GtkWindow* window) {
   gtk_window_set_skip_pager_hint(window, TRUE);
 }
 
+// A plain window: the compositor decides, and gives the keyboard back itself.
+void Surface::takeKeyboard(GtkWindow* window) const {
+  gtk_window_set_accept_focus(window, TRUE);
+  gtk_window_present(window);
+}
+
+void Surface::releaseKeyboard(GtkWindow* window, bool) const {
+  gtk_window_set_accept_focus(window, FALSE);
+}
+
 namespace detail {
 
 void watchConnectionFd(int fd, std::function<void()> lost) {

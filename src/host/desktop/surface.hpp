@@ -44,6 +44,11 @@ class Surface {
   }
   /// Runs `lost` once the connection to the display ends.
   virtual void watchConnection(GdkDisplay* display, std::function<void()> lost) const = 0;
+  /// Gives the window the keyboard, which it otherwise never takes, noting the window that had
+  /// it; `releaseKeyboard` makes the window unfocusable again and, with `handBack`, gives the
+  /// keyboard back to that window (after Escape; a click elsewhere has given it away already).
+  virtual void takeKeyboard(GtkWindow* window) const;
+  virtual void releaseKeyboard(GtkWindow* window, bool handBack) const;
 };
 
 /// The surface of `kind` for the display GTK opened, as the session's look chose it; a plain

@@ -194,6 +194,16 @@ class LayerShellSurface final : public Surface {
   void watchConnection(GdkDisplay* display, std::function<void()> lost) const override {
     watchWaylandConnection(display, std::move(lost));
   }
+  // While it has the keyboard the surface asks for it outright; back at none, the compositor
+  // gives it back to the window that had it.
+  void takeKeyboard(GtkWindow* window) const override {
+    gtk_window_set_accept_focus(window, TRUE);
+    gtk_layer_set_keyboard_mode(window, GTK_LAYER_SHELL_KEYBOARD_MODE_EXCLUSIVE);
+  }
+  void releaseKeyboard(GtkWindow* window, bool) const override {
+    gtk_layer_set_keyboard_mode(window, GTK_LAYER_SHELL_KEYBOARD_MODE_NONE);
+    gtk_window_set_accept_focus(window, FALSE);
+  }
 
  private:
   // Made with the first window's display, the one display the host opens.

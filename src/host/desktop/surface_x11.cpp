@@ -42,6 +42,47 @@ class X11Surface final : public Surface {
     XSetIOErrorHandler(connectionLost);
     watchConnectionFd(ConnectionNumber(gdk_x11_display_get_xdisplay(display)), std::move(lost));
   }
+  void takeKeyboard(GtkWindow* window) const override {
+    GdkWindow* own = gtk_widget_get_window(GTK_WIDGET(window));
+    if (own == nullptr) return;
+    Display* x = GDK_WINDOW_XDISPLAY(own);
+    ::Window had = None;
+    int revert = 0;
+    XGetInputFocus(x, &had, &revert);
+    if (had != GDK_WINDOW_XID(own)) {
+      g_object_set_data(G_OBJECT(window), previousFocusKey, reinterpret_cast<gpointer>(had));
+    }
+    // Input hint on, then focus with the server's time: window managers that prevent focus
+    // stealing accept a request as recent as that.
+    gtk_window_set_accept_focus(window, TRUE);
+    gdk_window_focus(own, gdk_x11_get_server_time(own));
+  }
+  void releaseKeyboard(GtkWindow* window, bool handBack) const override {
+    gtk_window_set_accept_focus(window, FALSE);
+    const auto had =
+        reinterpret_cast<::Window>(g_object_steal_data(G_OBJECT(window), previousFocusKey));
+    GdkWindow* own = gtk_widget_get_window(GTK_WIDGET(window));
+    if (!handBack || own == nullptr) return;
+    Display* x = GDK_WINDOW_XDISPLAY(own);
+    const auto time = gdk_x11_get_server_time(own);
+    GdkDisplay* display = gdk_window_get_display(own);
+    GdkWindow* previous =
+        had > PointerRoot ? gdk_x11_window_foreign_new_for_display(display, had) : nullptr;
+    if (previous != nullptr &&
+        gdk_x11_screen_supports_net_wm_hint(gdk_window_get_screen(own),
+                                            gdk_atom_intern_static_string("_NET_ACTIVE_WINDOW"))) {
+      gdk_window_focus(previous, time);
+    } else {
+      // No window manager to ask: the keyboard goes straight back, or follows the pointer.
+      gdk_x11_display_error_trap_push(display);
+      XSetInputFocus(x, previous != nullptr ? had : PointerRoot, RevertToPointerRoot, time);
+      gdk_x11_display_error_trap_pop_ignored(display);
+    }
+    if (previous != nullptr) g_object_unref(previous);
+  }
+
+ private:
+  static constexpr const char* previousFocusKey = "tarnix-previous-focus";
 };
 
 }  // namespace

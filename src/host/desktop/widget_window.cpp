@@ -79,6 +79,27 @@ WidgetWindow::WidgetWindow(const Surface& surface, Delegate& delegate, Placement
   gtk_container_add(GTK_CONTAINER(window_), area_);
   access_.emplace(window_, area_, shown_.displayName,
                   [this](const std::string& url) { delegate_.tapped(*this, url); });
+  access_->onGrabFocus([this] { takeKeyboard(); });
+  g_signal_connect(window_, "key-press-event",
+                   G_CALLBACK(+[](GtkWidget*, GdkEventKey* event, gpointer self) -> gboolean {
+                     auto* window = static_cast<WidgetWindow*>(self);
+                     if (event->keyval != GDK_KEY_Escape || !window->keyboardTaken_) return FALSE;
+                     window->keyboardTaken_ = false;
+                     window->surface_.releaseKeyboard(window->window_, true);
+                     return TRUE;
+                   }),
+                   this);
+  // A click elsewhere: the keyboard has gone to another window already.
+  g_signal_connect(window_, "focus-out-event",
+                   G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
+                     auto* window = static_cast<WidgetWindow*>(self);
+                     if (window->keyboardTaken_) {
+                       window->keyboardTaken_ = false;
+                       window->surface_.releaseKeyboard(window->window_, false);
+                     }
+                     return FALSE;
+                   }),
+                   this);
   tellScreenCorner();
   applySize();
 
@@ -181,6 +202,11 @@ void WidgetWindow::forgetFrameClock() {
   g_object_unref(frameClock_);
   frameClock_ = nullptr;
   afterPaintHandler_ = 0;
+}
+
+void WidgetWindow::takeKeyboard() {
+  keyboardTaken_ = true;
+  surface_.takeKeyboard(window_);
 }
 
 void WidgetWindow::moveTo(GdkMonitor* monitor, Point origin,

@@ -75,6 +75,9 @@ class WidgetWindow {
   /// Where the window is on the screen, in logical pixels.
   platform::ui::Rect frame() const;
   bool hasBeenDrawn() const { return drawnOnce_; }
+  /// Gives the widget the keyboard (`--focus`, an assistive technology's grab-focus) until
+  /// Escape, which hands it back to the window that had it, or a click elsewhere.
+  void takeKeyboard();
   /// A repaint was asked for and the window is on the screen, so its paint is still to come.
   bool awaitsPaint() const;
   /// The reason of the repaint painted since the last call, if any; the window counts as drawn.
@@ -130,6 +133,7 @@ class WidgetWindow {
   /// where that is not reported, or reported nothing since.
   std::optional<platform::ui::Point> travelSincePress(std::uint32_t time) const;
   std::optional<Press> press_;
+  bool keyboardTaken_ = false;  ///< given by takeKeyboard, not yet handed back
 };
 
 }  // namespace host::desktop

@@ -1,6 +1,6 @@
 // The surface chosen from what the session offers: a layer surface wherever the compositor's
-// registry offers layer-shell, else the X display, a plain Wayland window last, and a line on
-// stderr for each fallback from a layer surface.
+// registry offers layer-shell, else the X display, a plain Wayland window last, said in a line
+// on stderr.
 #include "host/desktop/surface_choice.hpp"
 
 #include <gtest/gtest.h>
@@ -26,7 +26,7 @@ TEST(SurfaceChoice, WaylandWithAndWithoutLayerShellByXDisplay) {
   const Case cases[] = {
       {withLayerShell, true, SurfaceKind::layerShell, false},
       {withLayerShell, false, SurfaceKind::layerShell, false},
-      {withoutLayerShell, true, SurfaceKind::x11, true},
+      {withoutLayerShell, true, SurfaceKind::x11, false},
       {withoutLayerShell, false, SurfaceKind::plain, true},
       {std::vector<std::string>{}, false, SurfaceKind::plain, true},
       {std::nullopt, true, SurfaceKind::x11, false},

@@ -71,11 +71,9 @@ std::optional<SurfaceChoice> chooseSurfaceKind(const SessionDisplays& session) {
     if (offers(*session.waylandGlobals, layerShellInterface)) {
       return SurfaceChoice{SurfaceKind::layerShell, std::nullopt};
     }
-    if (session.xDisplay) {
-      return SurfaceChoice{SurfaceKind::x11,
-                           "tarnix-widgets: this compositor offers no layer-shell: the widgets "
-                           "are X11 windows through its X display"};
-    }
+    // Through the compositor's X display the widgets keep every behaviour of a desktop
+    // widget (as in GNOME): no fallback to speak of.
+    if (session.xDisplay) return SurfaceChoice{SurfaceKind::x11, std::nullopt};
     return SurfaceChoice{SurfaceKind::plain,
                          "tarnix-widgets: this compositor offers no layer-shell and no X display "
                          "answers: the widgets are plain windows"};

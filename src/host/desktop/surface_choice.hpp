@@ -25,7 +25,7 @@ struct SessionDisplays {
 
 struct SurfaceChoice {
   SurfaceKind kind;
-  /// The one line said on stderr when the widgets fall back from a layer surface.
+  /// The one line said on stderr when the widgets fall back to plain windows.
   std::optional<std::string> notice;
 };
 

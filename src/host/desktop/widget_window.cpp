@@ -22,8 +22,9 @@ constexpr double tapSlop = 4;
 // The widget's clip, as the renderer draws it.
 const platform::ui::RenderOptions widgetClip{};
 
-// The rounded rectangle of the widget as a region of whole pixels, for the window's shapes.
-cairo_region_t* roundedRegion(platform::ui::Size size) {
+// The rounded rectangle of the widget as a region of whole pixels, for the window's shapes;
+// `fringe` takes in the pixels its edge only touches, which the alpha channel draws.
+cairo_region_t* roundedRegion(platform::ui::Size size, bool fringe = false) {
   const int width = static_cast<int>(std::ceil(size.width));
   const int height = static_cast<int>(std::ceil(size.height));
   cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A1, width, height);
@@ -36,6 +37,10 @@ cairo_region_t* roundedRegion(platform::ui::Size size) {
   cairo_arc(cr, r, size.height - r, r, M_PI / 2, M_PI);
   cairo_arc(cr, r, r, r, M_PI, 3 * M_PI / 2);
   cairo_close_path(cr);
+  if (fringe) {
+    cairo_set_line_width(cr, 2);
+    cairo_stroke_preserve(cr);
+  }
   cairo_fill(cr);
   cairo_destroy(cr);
   cairo_region_t* region = gdk_cairo_region_create_from_surface(mask);
@@ -290,11 +295,14 @@ void WidgetWindow::applySize() {
 void WidgetWindow::applyShapes() {
   cairo_region_t* region = roundedRegion(sizeOf(shown_.family));
   gtk_widget_input_shape_combine_region(GTK_WIDGET(window_), region);
-  // A compositing manager blends the transparent corners over what lies below; without one
-  // they would show black, so the window's own shape leaves them out, down to the frame a
-  // reparenting window manager puts around it.
+  // The window's own shape leaves the corners out, down to the frame a reparenting window
+  // manager puts around it, so that clicks there reach what lies below. Without a compositing
+  // manager the transparent corners would show black, so the shape follows the edge's pixels;
+  // with one, the alpha channel draws the edge, and the shape takes in every pixel it touches.
   const bool composited = gdk_screen_is_composited(screen_);
-  gtk_widget_shape_combine_region(GTK_WIDGET(window_), composited ? nullptr : region);
+  cairo_region_t* bounding = composited ? roundedRegion(sizeOf(shown_.family), true) : region;
+  gtk_widget_shape_combine_region(GTK_WIDGET(window_), bounding);
+  if (bounding != region) cairo_region_destroy(bounding);
   cairo_region_destroy(region);
 }
 

@@ -5,6 +5,7 @@ stand-in Tarnix application, the refresh, its settings file and its command line
 import datetime
 import fcntl
 import json
+import math
 import os
 import shutil
 import signal
@@ -504,6 +505,38 @@ class Settings(DesktopCase):
             with open(self.settings()) as f:
                 self.assertEqual(f.read(), text)
 
+    def test_a_bad_group_is_dropped_alone_and_far_positions_come_back(self):
+        # Xvfb's screen is 1920x1440.
+        os.makedirs(os.path.dirname(self.settings()))
+        with open(self.settings(), "w") as f:
+            f.write("[Widget 1]\nKind=TarnixTodayStatsWidget\nFamily=small\nPosition=5000;5000;\n"
+                    "[Widget 2]\nKind=TarnixWeatherWidget\nFamily=small\n"
+                    "[Widget 3]\nKind=TarnixActiveAgentsWidget\nFamily=small\nPosition=nan;0;\n"
+                    "[Widget 4]\nKind=TarnixNeedsAttentionWidget\nFamily=small\n"
+                    "Position=40000;1e30;\n")
+        host = self.start([])
+        self.assertEqual(host.frames(), {"TarnixTodayStatsWidget": [1750, 1270, 170, 170],
+                                         "TarnixNeedsAttentionWidget": [1750, 1270, 170, 170]})
+        self.assertTrue(all(e["event"] != "placed" or all(map(math.isfinite, e["frame"]))
+                            for e in host.events))
+        # The next save keeps what was kept, not the defaults.
+        env = dict(os.environ, DISPLAY=self.x.display)
+        start = len(host.events)
+        subprocess.run([XDOTOOL, "mousemove", "1800", "1300", "mousedown", "1",
+                        "mousemove", "1750", "1300", "mousemove", "1700", "1300",
+                        "mouseup", "1"], env=env, check=True, timeout=30)
+        self.assertIsNotNone(host.wait_for(lambda e: e["event"] == "placed", 5, start))
+        status, err = host.stop()
+        self.assertEqual(status, 0)
+        lines = err.splitlines()
+        self.assertEqual(len(lines), 4, err)
+        self.assertIn("[Widget 2]: unknown kind", lines[0])
+        self.assertIn("[Widget 3]: Position", lines[1])
+        with open(self.settings()) as f:
+            saved = f.read()
+        self.assertEqual(saved.count("Kind="), 2, saved)
+        self.assertNotIn("TarnixActiveAgentsWidget", saved)
+
     def test_a_settings_file_that_is_not_a_regular_file_is_not_waited_for(self):
         os.makedirs(os.path.dirname(self.settings()))
         os.mkfifo(self.settings())
@@ -513,6 +546,90 @@ class Settings(DesktopCase):
         self.assertEqual(status, 0)
         self.assertEqual(err, "tarnix-widgets: ignoring the saved placements: "
                               f"{self.settings()}: not a regular file\n")
+
+    def write_settings(self, text, path=None):
+        """Writes the settings as an editor does: a temporary file renamed into place."""
+        path = path or self.settings()
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path + ".tmp", "w") as f:
+            f.write(text)
+        os.rename(path + ".tmp", path)
+
+    def drag(self, start, end):
+        subprocess.run([XDOTOOL, "mousemove", *map(str, start), "mousedown", "1",
+                        "mousemove", str((start[0] + end[0]) // 2), str((start[1] + end[1]) // 2),
+                        "mousemove", *map(str, end), "mouseup", "1"],
+                       env=dict(os.environ, DISPLAY=self.x.display), check=True, timeout=30)
+
+    def test_edits_are_applied_while_the_host_runs_bad_ones_reported_sighup_rereads(self):
+        widget = "[Widget 1]\nKind=TarnixTodayStatsWidget\nFamily=small\nPosition={};\n"
+        self.write_settings(widget.format("100;100"))
+        host = self.start([])
+        self.assertEqual(host.frames(), {"TarnixTodayStatsWidget": [100, 100, 170, 170]})
+        cases = [
+            ("moved", widget.format("300;100"), {"TarnixTodayStatsWidget": [300, 100, 170, 170]}),
+            ("added", widget.format("300;100") + "[Widget 2]\nKind=TarnixActiveAgentsWidget\n"
+             "Family=medium\nPosition=16;400;\n",
+             {"TarnixTodayStatsWidget": [300, 100, 170, 170],
+              "TarnixActiveAgentsWidget": [16, 400, 364, 170]}),
+            ("an unknown kind", widget.format("300;100").replace("TodayStats", "Weather"), None),
+            ("not a key file", "[Widget 1\nKind=", None),
+        ]
+        for name, text, frames in cases:
+            start = len(host.events)
+            self.write_settings(text)
+            placed = host.wait_for(lambda e: e["event"] == "placed", 3 if frames else 1, start)
+            if frames:
+                self.assertIsNotNone(placed, name)
+                host.wait_for(lambda e: False, 0.3)
+                self.assertEqual({e["kind"]: e["frame"] for e in host.events[start:]
+                                  if e["event"] == "placed"}, frames, name)
+            else:
+                self.assertIsNone(placed, name)
+
+        # An edit the watch cannot see (the file a link to one elsewhere): SIGHUP reads it.
+        elsewhere = os.path.join(self.scratch.root, "elsewhere.ini")
+        self.write_settings(widget.format("500;100"), elsewhere)
+        start = len(host.events)
+        os.remove(self.settings())
+        os.symlink(elsewhere, self.settings())  # seen: the link is made beside it
+        self.assertEqual(host.wait_for(lambda e: e["event"] == "placed", 3, start)["frame"],
+                         [500, 100, 170, 170])
+        start = len(host.events)
+        self.write_settings(widget.format("600;100"), elsewhere)
+        self.assertIsNone(host.wait_for(lambda e: e["event"] == "placed", 1, start))
+        host.process.send_signal(signal.SIGHUP)
+        placed = host.wait_for(lambda e: e["event"] == "placed", 3, start)
+        self.assertEqual(placed and placed["frame"], [600, 100, 170, 170])
+        status, err = host.stop()
+        self.assertEqual(status, 0)
+        self.assertEqual(err.count("not applying the edited settings"), 2, err)
+        self.assertEqual(err.count("\n"), 2, err)
+
+    def test_lock_positions_saved_then_a_press_never_drags(self):
+        host = self.start(["--place", "TarnixTodayStatsWidget:small@100,100"])
+        # The host's own save is not taken for an edit: a drag places the widget once.
+        start = len(host.events)
+        self.drag((150, 150), (250, 190))
+        self.assertEqual(host.wait_for(lambda e: e["event"] == "placed", 5, start)["frame"],
+                         [200, 140, 170, 170])
+        host.wait_for(lambda e: False, 0.5)
+        self.assertEqual(len([e for e in host.events[start:] if e["event"] == "placed"]), 1)
+
+        self.menu(["Down"] * 6, at=(250, 190))  # Lock positions
+        deadline = time.monotonic() + 5
+        while "LockPositions=true" not in self.saved() and time.monotonic() < deadline:
+            time.sleep(0.05)
+        self.assertIn("LockPositions=true", self.saved())
+        host.stop()
+        for run in ("this run", "the next run"):
+            host = self.start([])
+            self.assertEqual(host.frames(), {"TarnixTodayStatsWidget": [200, 140, 170, 170]})
+            start = len(host.events)
+            self.drag((250, 190), (350, 250))
+            self.assertIsNone(host.wait_for(lambda e: e["event"] == "placed", 1, start), run)
+            host.stop()
+        self.assertIn("Position=200;140;", self.saved())
 
     def test_a_dragged_widget_is_saved_and_placed_there_next_time(self):
         host = self.start(["--place", "TarnixTodayStatsWidget:small@100,100"])
@@ -578,7 +695,7 @@ class Settings(DesktopCase):
 
     def test_the_menu_resizes_adds_removes_and_quits(self):
         host = self.start(["--place", "TarnixTodayStatsWidget:small@16,16"])
-        # The menu: Small, Medium, Large, Add widget, Remove widget, Quit.
+        # The menu: Small, Medium, Large, Add widget, Remove widget, Lock positions, Quit.
         start = len(host.events)
         self.menu(["Down"] * 3)
         self.assertEqual(host.wait_for(lambda e: e["event"] == "drawn", 5, start)["reason"], "size")
@@ -598,7 +715,7 @@ class Settings(DesktopCase):
             time.sleep(0.05)
         self.assertNotIn("TarnixTodayStatsWidget", self.saved())
 
-        self.menu(["Down"] * 6, at=(450, 60))
+        self.menu(["Down"] * 7, at=(450, 60))
         status, err = host.stop(sig=0, timeout=5)
         self.assertEqual(status, 0, err)
 
@@ -860,6 +977,23 @@ class LayerShell(unittest.TestCase):
         self.assertEqual(moved and moved["frame"], [1340, 130, 170, 170], self.host.events)
         status, err = self.host.stop()
         self.assertEqual((status, err), (0, ""))
+
+    def test_an_output_made_smaller_keeps_its_widgets_whole(self):
+        self.host = Host(self.scratch, None, ["--place", "TarnixTodayStatsWidget:small@1000,600",
+                                              "--place", "TarnixActiveAgentsWidget:medium@16,16"],
+                         env=self.sway.environment(self.scratch))
+        self.assertIsNotNone(self.host.wait_ready(), self.host.events)
+        start = len(self.host.events)
+        self.sway.command("output", "HEADLESS-1", "resolution", "1024x768")
+        moved = self.host.wait_for(lambda e: e["event"] == "placed", start=start)
+        self.assertEqual(moved and moved["frame"], [854, 598, 170, 170], self.host.events)
+        time.sleep(0.3)
+        self.host.pump(0.2)
+        self.assertEqual(len([e for e in self.host.events[start:] if e["event"] == "placed"]), 1)
+        status, err = self.host.stop()
+        self.assertEqual(status, 0)
+        self.assertEqual(err, "tarnix-widgets: TarnixTodayStatsWidget was off every monitor: "
+                              "brought back to 854,598 on monitor HEADLESS-1\n")
 
     def test_positions_off_every_output_come_back_with_one_line(self):
         self.host = Host(self.scratch, None,

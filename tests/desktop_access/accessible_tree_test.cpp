@@ -85,6 +85,26 @@ TEST(AccessibleTree, ACutTextIsReadInFullAndSaysSo) {
   EXPECT_EQ(elements[1].children.at(1).description, "");
 }
 
+// A document may hold a title of megabytes: it is read as far as any widget could show it, in
+// whole characters, and the row's link name holds no more.
+TEST(AccessibleTree, AMegabyteTextIsReadAsFarAsAWidgetCouldShowIt) {
+  std::string huge;
+  while (huge.size() < 10'000'000) huge += "é word ";
+  const auto layout = layOut(tarnix::TarnixActiveAgentsWidgetView(snapshot({agent(huge)})),
+                             WidgetFamily::systemLarge, "Active Agents");
+  const auto elements = accessibleElements(layout);
+  ASSERT_GE(elements.size(), 2u);
+  const auto& title = elements[1].children.at(1);
+  // The first `readableCharacters` characters ("é" is two bytes), then the ellipsis.
+  std::size_t bytes = 0;
+  for (std::size_t characters = 0; characters <= readableCharacters; ++bytes) {
+    if ((static_cast<unsigned char>(huge[bytes]) & 0xC0) != 0x80) ++characters;
+  }
+  EXPECT_EQ(title.name, huge.substr(0, bytes - 1) + "…");
+  EXPECT_TRUE(title.truncated);
+  EXPECT_LT(elements[1].name.size(), 2 * title.name.size());
+}
+
 TEST(AccessibleTree, CountersReadAsNumberAndLabelTogether) {
   const tarnix::TarnixWidgetTodayStats stats(23, 11, 6, 1, 4);
   const tarnix::TarnixWidgetTodayStats negative(-3, 0, 0, 0, 0);

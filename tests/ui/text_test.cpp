@@ -134,6 +134,34 @@ TEST(Text, LongTextsAreShapedOnlyAsFarAsAsked) {
   EXPECT_LT(measurer.charactersShaped(), 20'000u);
 }
 
+// A run of blanks wider than the line hangs past its end as trailing blanks do, however long:
+// the line ends with the run (or is the run alone, drawn empty) and the text goes on after it.
+TEST(Text, RunsOfBlanksWiderThanALineEndIt) {
+  const std::string tabs(1'000'000, '\t');
+  const std::string spaces(1'000'000, ' ');
+  const struct {
+    const char* name;
+    std::string text;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"tabs before a word", tabs + "word", {"", "word"}},
+      {"spaces between words", "Hello" + spaces + "World", {"Hello", "World"}},
+      {"tabs and spaces mixed", "Hello" + tabs + spaces + "World", {"Hello", "World"}},
+      {"a line break right after the run", "Hello" + tabs + "\nWorld", {"Hello", "World"}},
+      {"a run that ends the text", "Hello" + spaces, {"Hello"}},
+      {"a run that is the whole text", tabs, {""}},
+      {"a short run stays in its line", "a b", {"a b"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SystemTextMeasurer measurer;
+    const auto measured = measurer.measure(c.text, Font::system(12), 120, std::nullopt);
+    EXPECT_EQ(measured.lines, c.lines);
+    EXPECT_FALSE(measured.truncated);
+    EXPECT_LT(measurer.charactersShaped(), 100u);
+  }
+}
+
 TEST(Text, HeavierAndLargerFontsAreWider) {
   const auto& measurer = testing::systemMeasurer();
   const auto regular = measurer.measure("Agent tasks", Font::system(12), std::nullopt, 1).width;

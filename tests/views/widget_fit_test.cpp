@@ -246,5 +246,45 @@ TEST(WidgetFit, LongTextsAreShapedOnlyAsFarAsTheyAreShown) {
   }
 }
 
+// A title of blanks costs what the same document costs with the blanks in a text no widget
+// draws, in every family and in both widgets that show titles.
+TEST(WidgetFit, RunsOfBlanksCostWhatAnyTextCosts) {
+  const std::string tabs(1'000'000, '\t');
+  const std::string spaces(1'000'000, ' ');
+  const struct {
+    const char* name;
+    std::string title;  // drawn
+    std::string moved;  // the same title with the run moved out to the memory summary
+    std::string run;
+  } cases[] = {
+      {"a million tabs", tabs, "", tabs},
+      {"a million spaces", spaces, "", spaces},
+      {"a million tabs between words", "Draft" + tabs + "memo", "Draftmemo", tabs},
+  };
+  const auto shapedFor = [](const TarnixWidgetSnapshot& document) {
+    std::size_t shaped = 0;
+    for (const auto family : allFamilies) {
+      for (const auto& fit :
+           {agents("agents", family, document), attention("attention", family, document)}) {
+        const SystemTextMeasurer measurer;
+        RenderOptions options;
+        options.measurer = &measurer;
+        renderImage(fit.layOut(measurer), options);
+        shaped += measurer.charactersShaped();
+      }
+    }
+    return shaped;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto blanks =
+        snapshot({agent(c.title, "Running", twoLines), agent("Second")}, {item(c.title, twoLines)});
+    const auto moved = snapshot({agent(c.moved, "Running", twoLines), agent("Second")},
+                                {item(c.moved, twoLines)}, zeroStats(), defaultPrivacy(), c.run);
+    const std::size_t control = shapedFor(moved);
+    EXPECT_LE(shapedFor(blanks), control * 3 / 2) << control;
+  }
+}
+
 }  // namespace
 }  // namespace tarnix

@@ -748,7 +748,7 @@ class CommandLine(DesktopCase):
         shown = subprocess.run([executable(), "desktop", "--help"], env=env, capture_output=True,
                                text=True, timeout=30)
         self.assertEqual(shown.returncode, 0, shown.stderr)
-        for option in ["--place", "--events", "--autostart"]:
+        for option in ["--place", "--events", "--autostart", "--quit", "--focus"]:
             self.assertIn(option, shown.stdout)
         linked = subprocess.run(["ldd", executable()], capture_output=True, text=True,
                                 timeout=30).stdout
@@ -947,9 +947,16 @@ class LayerShell(unittest.TestCase):
         self.assertIsNotNone(self.host.wait_ready(), self.host.events)
         self.assertEqual(self.host.frames(), {"TarnixTodayStatsWidget": [1320, 30, 170, 170]})
 
-    def saved(self):
-        with open(os.path.join(self.scratch.config, "tarnix-widgets", "desktop.ini")) as f:
-            return f.read()
+    def saved(self, expected):
+        """The settings file, once it holds `expected` (it is written right after the event
+        that says the widget moved), or as it is after a while."""
+        path = os.path.join(self.scratch.config, "tarnix-widgets", "desktop.ini")
+        deadline = time.monotonic() + 5
+        while True:
+            text = open(path).read() if os.path.exists(path) else ""
+            if all(e in text for e in expected) or time.monotonic() > deadline:
+                return text
+            time.sleep(0.05)
 
     def test_a_drag_follows_the_pointer_and_onto_the_second_output(self):
         self.sway.command("create_output")  # HEADLESS-2, right of the first
@@ -962,14 +969,15 @@ class LayerShell(unittest.TestCase):
         self.sway.pointer("drag", 100, 100, 150, 120, 5)
         moved = self.host.wait_for(lambda e: e["event"] == "placed", start=start)
         self.assertEqual(moved and moved["frame"], [90, 50, 170, 170], self.host.events)
-        self.assertIn("Position=90;50;", self.saved())
+        self.assertIn("Position=90;50;", self.saved(["Position=90;50;"]))
         # Dropped mostly over the second output: whole on it, bound to it, saved so.
         start = len(self.host.events)
         self.sway.pointer("drag", 150, 120, 1350, 200, 10)
         moved = self.host.wait_for(lambda e: e["event"] == "placed", start=start)
         self.assertEqual(moved and moved["frame"], [1290, 130, 170, 170], self.host.events)
-        self.assertIn("Monitor=HEADLESS-2", self.saved())
-        self.assertIn("Position=10;130;", self.saved())
+        saved = self.saved(["Monitor=HEADLESS-2", "Position=10;130;"])
+        self.assertIn("Monitor=HEADLESS-2", saved)
+        self.assertIn("Position=10;130;", saved)
         # There it still takes a tap: it is on that output, not hidden on the first.
         start = len(self.host.events)
         self.sway.pointer("drag", 1350, 200, 1400, 200, 5)

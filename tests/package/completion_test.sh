@@ -1,6 +1,6 @@
 #!/bin/bash
 # The shell completions as a user meets them: bash through bash-completion, fish through its
-# own `complete -C`, zsh checked for syntax. Usage: completion_test.sh bash|zsh|fish SOURCE_DIR
+# own `complete -C`, zsh through its line editor in a pseudo-terminal. Usage: completion_test.sh bash|zsh|fish SOURCE_DIR
 # BUILD_DIR; the build's tarnix-widgets answers the kinds. Exit 77: that shell is not installed.
 set -uo pipefail
 shell=$1 source_dir=$2 build_dir=$3
@@ -51,6 +51,17 @@ CASES
 zsh)
     command -v zsh >/dev/null || { echo "skipped: zsh is not installed"; exit 77; }
     zsh -n "$completions/_tarnix-widgets" || failures=1
+    cases=("tarnix-widgets render --kind TarnixT|tarnix-widgets render --kind TarnixTodayStatsWidget"
+           "tarnix-widgets ga|tarnix-widgets gallery"
+           "tarnix-widgets timeline --request p|tarnix-widgets timeline --request placeholder"
+           "tarnix-widgets desktop --place TarnixTodayStatsWidget:m|tarnix-widgets desktop --place TarnixTodayStatsWidget:medium"
+           "tarnix-widgets desktop --focus TarnixA|tarnix-widgets desktop --focus TarnixActiveAgentsWidget")
+    lines=("${cases[@]%%|*}")
+    mapfile -t got < <(timeout 60 zsh -f "$(dirname "$0")/zsh_completion.zsh" "$completions" \
+                       "${lines[@]}" | tr -d '\r')
+    for i in "${!cases[@]}"; do
+        expect "${lines[i]}" "${got[i]:-}" "${cases[i]#*|}"
+    done
     ;;
 fish)
     command -v fish >/dev/null || { echo "skipped: fish is not installed"; exit 77; }

@@ -31,8 +31,6 @@ FAMILIES = {TODAY: "small", ATTENTION: "medium"}
 # Cells of the table whose behaviour the host does not have yet on that desktop: what was seen.
 # A cell leaves this table as its behaviour comes.
 NOT_DONE = {
-    ("mutter", "test_focus_gives_a_widget_the_keyboard_and_escape_gives_it_back"):
-        "mutter keeps the keyboard on the user's window when --focus asks for the widget",
     ("kwin", "test_the_users_window_stays_active_after_a_tap"):
         "the tap makes the widget KWin's active window",
     ("kwin", "test_a_drag_of_absolute_motions_moves_it_with_the_pointer"):

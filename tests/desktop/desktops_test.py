@@ -28,41 +28,22 @@ FAMILIES = {TODAY: "small", ATTENTION: "medium"}
 
 # Cells of the table whose behaviour the host does not have yet on that desktop: what was seen.
 # A cell leaves this table as its behaviour comes.
-PLAIN_ON_MUTTER = "the widget is a plain Wayland window, not an X11 one through Xwayland"
 NOT_DONE = {
-    ("openbox", "test_corners_show_what_lies_below_and_let_clicks_through"):
-        "corners solid black without a compositing manager",
-    ("openbox", "test_looks_as_render_draws_it"): "corners solid black",
-    ("openbox", "test_show_desktop_keeps_the_widgets"): "Show Desktop unmaps the widgets",
-    ("openbox", "test_closed_through_the_window_manager_is_removed_and_saved"):
-        "the settings keep the closed widget",
-    ("openbox-xcompmgr", "test_corners_show_what_lies_below_and_let_clicks_through"):
-        "a click in a corner reaches openbox's frame",
-    ("openbox-xcompmgr", "test_show_desktop_keeps_the_widgets"): "Show Desktop unmaps the widgets",
-    ("openbox-xcompmgr", "test_closed_through_the_window_manager_is_removed_and_saved"):
-        "the settings keep the closed widget",
-    ("xfwm4", "test_corners_show_what_lies_below_and_let_clicks_through"):
-        "corners solid black without a compositing manager",
-    ("xfwm4", "test_looks_as_render_draws_it"): "corners solid black",
-    ("xfwm4", "test_closed_through_the_window_manager_is_removed_and_saved"):
-        "the settings keep the closed widget",
-    ("xfwm4-compositor", "test_closed_through_the_window_manager_is_removed_and_saved"):
-        "the settings keep the closed widget",
-    ("mutter", "test_placed_where_asked"): PLAIN_ON_MUTTER,
-    ("mutter", "test_below_a_window_opened_over_it"): PLAIN_ON_MUTTER,
-    ("mutter", "test_the_users_window_stays_active_after_a_tap"): PLAIN_ON_MUTTER,
-    ("mutter", "test_a_tap_opens_the_rows_url_in_the_application"):
-        PLAIN_ON_MUTTER + ", placed where mutter chooses, so the tap misses the row",
-    ("mutter", "test_a_drag_moves_it_with_the_pointer_and_is_saved"): PLAIN_ON_MUTTER,
-    ("mutter", "test_show_desktop_keeps_the_widgets"): PLAIN_ON_MUTTER,
-    ("mutter", "test_on_every_workspace"): PLAIN_ON_MUTTER,
-    ("mutter", "test_closed_through_the_window_manager_is_removed_and_saved"): PLAIN_ON_MUTTER,
     ("mutter", "test_focus_gives_a_widget_the_keyboard_and_escape_gives_it_back"):
         "mutter keeps the keyboard on the user's window when --focus asks for the widget",
     ("kwin", "test_the_users_window_stays_active_after_a_tap"):
         "the tap makes the widget KWin's active window",
     ("kwin", "test_a_drag_moves_it_with_the_pointer_and_is_saved"):
         "a drag of 50 px in 5 motions moved it 30 px",
+}
+
+# Cells whose behaviour the desktop itself does not offer: why.
+NOT_OFFERED = {
+    # Of the window types openbox keeps on Show Desktop (desktop, dock, splash), it closes none.
+    ("openbox", "test_closed_through_the_window_manager_is_removed_and_saved"):
+        "openbox offers no close for a desktop window (wmctrl -c does nothing)",
+    ("openbox-xcompmgr", "test_closed_through_the_window_manager_is_removed_and_saved"):
+        "openbox offers no close for a desktop window (wmctrl -c does nothing)",
 }
 
 DESKTOP = None  # the desktop class this run is for, from the command line
@@ -98,6 +79,9 @@ class Behaviours(unittest.TestCase):
         if reason:
             behaviour = self._testMethodName[5:].replace("_", " ")
             self.skipTest(f"{self.desktop.name}: {behaviour} not done yet: {reason}")
+        if (self.desktop.name, self._testMethodName) in NOT_OFFERED:
+            self.skipTest(f"{self.desktop.name}: "
+                          f"{NOT_OFFERED[(self.desktop.name, self._testMethodName)]}")
         self.scratch = Scratch()
         self.hosts = []
         self.windows = []
@@ -338,19 +322,20 @@ class Behaviours(unittest.TestCase):
     def test_closed_through_the_window_manager_is_removed_and_saved(self):
         self.require_x11()
         host = self.start()
-        wait_until(lambda: TODAY in self.settings(), 3)
-        self.desktop.wmctrl("-c", TITLES[TODAY])
-        self.assertTrue(wait_until(lambda: self.settings() and TODAY not in self.settings(), 5),
-                        f"{self.desktop.name}: still saved:\n{self.settings()}")
-        self.assertIn(ATTENTION, self.settings())
-        # A change of the document redraws the widget that is left, and nothing of the other.
+        wait_until(lambda: ATTENTION in self.settings(), 3)
+        self.desktop.wmctrl("-c", TITLES[ATTENTION])
+        self.assertTrue(wait_until(lambda: self.settings() and ATTENTION not in self.settings(),
+                                   5), f"{self.desktop.name}: still saved:\n{self.settings()}")
+        self.assertIn(TODAY, self.settings())
+        # A change of the document redraws the widget that is left (the today widget shows the
+        # changed count), and nothing of the other.
         start = len(host.events)
         with open(self.scratch.document) as f:
             document = json.load(f)
         document["todayStats"]["agentTasksCreated"] += 1
         self.scratch.replace_document(json.dumps(document))
         drawn = host.drawn_count(start, 1, timeout=5)
-        self.assertEqual([e["kind"] for e in drawn], [ATTENTION])
+        self.assertEqual([e["kind"] for e in drawn], [TODAY])
         status, err = host.stop()
         self.assertEqual((status, err), (0, ""))
 

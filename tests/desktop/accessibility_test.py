@@ -364,6 +364,33 @@ class Keyboard(WidgetCase):
         self.assertEqual(self.opened_through_the_application(start),
                          links[0].queryHyperlink().getURI(0))
 
+    def test_an_assistive_technologys_grab_focus_gives_the_widget_the_keyboard(self):
+        kind = "TarnixNeedsAttentionWidget"
+
+        def focused():  # xdotool fails where the keyboard follows the pointer (no window)
+            return subprocess.run([XDOTOOL, "getwindowfocus"], capture_output=True, text=True,
+                                  env=dict(os.environ, DISPLAY=XSERVER.display),
+                                  timeout=30).stdout.strip()
+        [window] = xdotool("search", "--name", f"^{NAMES[kind]}$").split()
+        had = focused()
+        self.assertNotEqual(had, window)
+        self.assertTrue(self.frames()[NAMES[kind]].queryComponent().grabFocus())
+        deadline = time.monotonic() + 10
+        while focused() != window:
+            self.assertLess(time.monotonic(), deadline, "the widget never had the keyboard")
+            time.sleep(0.05)
+        links = links_of(self.area(kind))
+        xdotool("key", "Tab")
+        deadline = time.monotonic() + 10
+        while not links[0].getState().contains(pyatspi.STATE_FOCUSED):
+            self.assertLess(time.monotonic(), deadline, "the first link never had the focus")
+            time.sleep(0.1)
+        xdotool("key", "Escape")
+        deadline = time.monotonic() + 10
+        while focused() != had:
+            self.assertLess(time.monotonic(), deadline, "the keyboard was not given back")
+            time.sleep(0.05)
+
     @staticmethod
     def ringed(link):
         """Whether the ring is drawn above the link: a row in the accent colour, a few points

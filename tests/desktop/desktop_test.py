@@ -509,6 +509,90 @@ class Settings(DesktopCase):
         self.assertEqual(err, "tarnix-widgets: ignoring the saved placements: "
                               f"{self.settings()}: not a regular file\n")
 
+    def write_settings(self, text, path=None):
+        """Writes the settings as an editor does: a temporary file renamed into place."""
+        path = path or self.settings()
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path + ".tmp", "w") as f:
+            f.write(text)
+        os.rename(path + ".tmp", path)
+
+    def drag(self, start, end):
+        subprocess.run([XDOTOOL, "mousemove", *map(str, start), "mousedown", "1",
+                        "mousemove", str((start[0] + end[0]) // 2), str((start[1] + end[1]) // 2),
+                        "mousemove", *map(str, end), "mouseup", "1"],
+                       env=dict(os.environ, DISPLAY=self.x.display), check=True, timeout=30)
+
+    def test_edits_are_applied_while_the_host_runs_bad_ones_reported_sighup_rereads(self):
+        widget = "[Widget 1]\nKind=TarnixTodayStatsWidget\nFamily=small\nPosition={};\n"
+        self.write_settings(widget.format("100;100"))
+        host = self.start([])
+        self.assertEqual(host.frames(), {"TarnixTodayStatsWidget": [100, 100, 170, 170]})
+        cases = [
+            ("moved", widget.format("300;100"), {"TarnixTodayStatsWidget": [300, 100, 170, 170]}),
+            ("added", widget.format("300;100") + "[Widget 2]\nKind=TarnixActiveAgentsWidget\n"
+             "Family=medium\nPosition=16;400;\n",
+             {"TarnixTodayStatsWidget": [300, 100, 170, 170],
+              "TarnixActiveAgentsWidget": [16, 400, 364, 170]}),
+            ("an unknown kind", widget.format("300;100").replace("TodayStats", "Weather"), None),
+            ("not a key file", "[Widget 1\nKind=", None),
+        ]
+        for name, text, frames in cases:
+            start = len(host.events)
+            self.write_settings(text)
+            placed = host.wait_for(lambda e: e["event"] == "placed", 3 if frames else 1, start)
+            if frames:
+                self.assertIsNotNone(placed, name)
+                host.wait_for(lambda e: False, 0.3)
+                self.assertEqual({e["kind"]: e["frame"] for e in host.events[start:]
+                                  if e["event"] == "placed"}, frames, name)
+            else:
+                self.assertIsNone(placed, name)
+
+        # An edit the watch cannot see (the file a link to one elsewhere): SIGHUP reads it.
+        elsewhere = os.path.join(self.scratch.root, "elsewhere.ini")
+        self.write_settings(widget.format("500;100"), elsewhere)
+        start = len(host.events)
+        os.remove(self.settings())
+        os.symlink(elsewhere, self.settings())  # seen: the link is made beside it
+        self.assertEqual(host.wait_for(lambda e: e["event"] == "placed", 3, start)["frame"],
+                         [500, 100, 170, 170])
+        start = len(host.events)
+        self.write_settings(widget.format("600;100"), elsewhere)
+        self.assertIsNone(host.wait_for(lambda e: e["event"] == "placed", 1, start))
+        host.process.send_signal(signal.SIGHUP)
+        placed = host.wait_for(lambda e: e["event"] == "placed", 3, start)
+        self.assertEqual(placed and placed["frame"], [600, 100, 170, 170])
+        status, err = host.stop()
+        self.assertEqual(status, 0)
+        self.assertEqual(err.count("not applying the edited settings"), 2, err)
+        self.assertEqual(err.count("\n"), 2, err)
+
+    def test_lock_positions_saved_then_a_press_never_drags(self):
+        host = self.start(["--place", "TarnixTodayStatsWidget:small@100,100"])
+        # The host's own save is not taken for an edit: a drag places the widget once.
+        start = len(host.events)
+        self.drag((150, 150), (250, 190))
+        self.assertEqual(host.wait_for(lambda e: e["event"] == "placed", 5, start)["frame"],
+                         [200, 140, 170, 170])
+        host.wait_for(lambda e: False, 0.5)
+        self.assertEqual(len([e for e in host.events[start:] if e["event"] == "placed"]), 1)
+
+        self.menu(["Down"] * 6, at=(250, 190))  # Lock positions
+        deadline = time.monotonic() + 5
+        while "LockPositions=true" not in self.saved() and time.monotonic() < deadline:
+            time.sleep(0.05)
+        self.assertIn("LockPositions=true", self.saved())
+        host.stop()
+        for run in ("this run", "the next run"):
+            host = self.start([])
+            self.assertEqual(host.frames(), {"TarnixTodayStatsWidget": [200, 140, 170, 170]})
+            start = len(host.events)
+            self.drag((250, 190), (350, 250))
+            self.assertIsNone(host.wait_for(lambda e: e["event"] == "placed", 1, start), run)
+            host.stop()
+        self.assertIn("Position=200;140;", self.saved())
+
     def test_a_dragged_widget_is_saved_and_placed_there_next_time(self):
         host = self.start(["--place", "TarnixTodayStatsWidget:small@100,100"])
         env = dict(os.environ, DISPLAY=self.x.display)
@@ -548,7 +632,7 @@ class Settings(DesktopCase):
 
     def test_the_menu_resizes_adds_removes_and_quits(self):
         host = self.start(["--place", "TarnixTodayStatsWidget:small@16,16"])
-        # The menu: Small, Medium, Large, Add widget, Remove widget, Quit.
+        # The menu: Small, Medium, Large, Add widget, Remove widget, Lock positions, Quit.
         start = len(host.events)
         self.menu(["Down"] * 3)
         self.assertEqual(host.wait_for(lambda e: e["event"] == "drawn", 5, start)["reason"], "size")
@@ -568,7 +652,7 @@ class Settings(DesktopCase):
             time.sleep(0.05)
         self.assertNotIn("TarnixTodayStatsWidget", self.saved())
 
-        self.menu(["Down"] * 6, at=(450, 60))
+        self.menu(["Down"] * 7, at=(450, 60))
         status, err = host.stop(sig=0, timeout=5)
         self.assertEqual(status, 0, err)
 
@@ -601,7 +685,7 @@ class CommandLine(DesktopCase):
         shown = subprocess.run([executable(), "desktop", "--help"], env=env, capture_output=True,
                                text=True, timeout=30)
         self.assertEqual(shown.returncode, 0, shown.stderr)
-        for option in ["--place", "--events", "--autostart"]:
+        for option in ["--place", "--events", "--autostart", "--quit", "--focus"]:
             self.assertIn(option, shown.stdout)
         linked = subprocess.run(["ldd", executable()], capture_output=True, text=True,
                                 timeout=30).stdout
@@ -800,9 +884,16 @@ class LayerShell(unittest.TestCase):
         self.assertIsNotNone(self.host.wait_ready(), self.host.events)
         self.assertEqual(self.host.frames(), {"TarnixTodayStatsWidget": [1320, 30, 170, 170]})
 
-    def saved(self):
-        with open(os.path.join(self.scratch.config, "tarnix-widgets", "desktop.ini")) as f:
-            return f.read()
+    def saved(self, expected):
+        """The settings file, once it holds `expected` (it is written right after the event
+        that says the widget moved), or as it is after a while."""
+        path = os.path.join(self.scratch.config, "tarnix-widgets", "desktop.ini")
+        deadline = time.monotonic() + 5
+        while True:
+            text = open(path).read() if os.path.exists(path) else ""
+            if all(e in text for e in expected) or time.monotonic() > deadline:
+                return text
+            time.sleep(0.05)
 
     def test_a_drag_follows_the_pointer_and_onto_the_second_output(self):
         self.sway.command("create_output")  # HEADLESS-2, right of the first
@@ -815,14 +906,15 @@ class LayerShell(unittest.TestCase):
         self.sway.pointer("drag", 100, 100, 150, 120, 5)
         moved = self.host.wait_for(lambda e: e["event"] == "placed", start=start)
         self.assertEqual(moved and moved["frame"], [90, 50, 170, 170], self.host.events)
-        self.assertIn("Position=90;50;", self.saved())
+        self.assertIn("Position=90;50;", self.saved(["Position=90;50;"]))
         # Dropped mostly over the second output: whole on it, bound to it, saved so.
         start = len(self.host.events)
         self.sway.pointer("drag", 150, 120, 1350, 200, 10)
         moved = self.host.wait_for(lambda e: e["event"] == "placed", start=start)
         self.assertEqual(moved and moved["frame"], [1290, 130, 170, 170], self.host.events)
-        self.assertIn("Monitor=HEADLESS-2", self.saved())
-        self.assertIn("Position=10;130;", self.saved())
+        saved = self.saved(["Monitor=HEADLESS-2", "Position=10;130;"])
+        self.assertIn("Monitor=HEADLESS-2", saved)
+        self.assertIn("Position=10;130;", saved)
         # There it still takes a tap: it is on that output, not hidden on the first.
         start = len(self.host.events)
         self.sway.pointer("drag", 1350, 200, 1400, 200, 5)

@@ -7,6 +7,7 @@ the desktop cannot show it."""
 import json
 import os
 import signal
+import subprocess
 import sys
 import tempfile
 import time
@@ -15,7 +16,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from compositors import (DESKTOPS, ROOT_COLOUR, USER_COLOUR, Unavailable,  # noqa: E402
                          wait_until)
-from desktop_harness import Host, Scratch, difference, rgb, tarnix  # noqa: E402
+from desktop_harness import Host, Scratch, difference, executable, rgb, tarnix  # noqa: E402
 
 TODAY = "TarnixTodayStatsWidget"
 ATTENTION = "TarnixNeedsAttentionWidget"
@@ -56,6 +57,8 @@ NOT_DONE = {
     ("mutter", "test_show_desktop_keeps_the_widgets"): PLAIN_ON_MUTTER,
     ("mutter", "test_on_every_workspace"): PLAIN_ON_MUTTER,
     ("mutter", "test_closed_through_the_window_manager_is_removed_and_saved"): PLAIN_ON_MUTTER,
+    ("mutter", "test_focus_gives_a_widget_the_keyboard_and_escape_gives_it_back"):
+        "mutter keeps the keyboard on the user's window when --focus asks for the widget",
     ("kwin", "test_the_users_window_stays_active_after_a_tap"):
         "the tap makes the widget KWin's active window",
     ("kwin", "test_a_drag_moves_it_with_the_pointer_and_is_saved"):
@@ -233,6 +236,32 @@ class Behaviours(unittest.TestCase):
         time.sleep(0.3)
         self.assertTrue(self.user_active(window), f"{self.desktop.name}: the tap took the "
                         f"focus; active now: {self.desktop.active_title()!r}")
+
+    def test_focus_gives_a_widget_the_keyboard_and_escape_gives_it_back(self):
+        self.require_x11()
+        host = self.start()
+        window = self.open_window("User window typing", "400x300")
+        self.desktop.move_window(window.title, 700, 400)
+        self.assertTrue(wait_until(lambda: self.user_active(window), 5),
+                        f"{self.desktop.name}: the user's window was never active")
+        focus = subprocess.run([executable(), "--containers", self.scratch.containers, "desktop",
+                                "--focus", ATTENTION], capture_output=True, text=True,
+                               env=self.desktop.host_environment(self.scratch), timeout=30)
+        self.assertEqual((focus.returncode, focus.stderr), (0, ""))
+        self.assertTrue(wait_until(lambda: self.desktop.active_title() == TITLES[ATTENTION], 5),
+                        f"{self.desktop.name}: the widget never had the keyboard; active: "
+                        f"{self.desktop.active_title()!r}")
+        layout = json.loads(tarnix(self.scratch, "layout", "--kind", ATTENTION, "--family",
+                                   "medium").stdout)
+        links = [n["url"] for n in layout["nodes"] if n["type"] == "link"]
+        start = len(host.events)
+        self.desktop.xdotool("key", "--delay", "50", "Tab", "Tab", "Return")
+        self.assertEqual(host.wait_for(lambda e: e["event"] in ("opened", "refused"), 5, start),
+                         {"event": "opened", "url": links[1], "via": "application"})
+        self.desktop.xdotool("key", "Escape")
+        self.assertTrue(wait_until(lambda: self.user_active(window), 5),
+                        f"{self.desktop.name}: the keyboard was not given back; active: "
+                        f"{self.desktop.active_title()!r}")
 
     def test_a_tap_opens_the_rows_url_in_the_application(self):
         host = self.start()

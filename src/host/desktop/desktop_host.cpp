@@ -35,6 +35,8 @@ DesktopHost::DesktopHost(const Catalogue& catalogue, GdkDisplay* display, const 
     documentPath_ = *document->path();
     watch_ = std::make_unique<DocumentChanges>(*document->path(), [this] { documentChanged(); });
   }
+  settingsWatch_ =
+      std::make_unique<SettingsWatch>(settings_.path, [this] { settingsEdited(false); });
   // The widgets of a monitor that goes away go to the primary one, and back to their own once
   // it returns; a monitor made smaller keeps them whole.
   monitorRemoved_ = g_signal_connect_swapped(
@@ -55,6 +57,7 @@ DesktopHost::~DesktopHost() {
   g_signal_handler_disconnect(gdk_display_get_default_screen(display_), monitorsChanged_);
   windows_.clear();
   watch_.reset();
+  settingsWatch_.reset();
   g_main_loop_unref(loop_);
 }
 
@@ -80,9 +83,18 @@ void DesktopHost::run() {
   };
   const guint interrupt = g_unix_signal_add(SIGINT, stop, this);
   const guint terminate = g_unix_signal_add(SIGTERM, stop, this);
+  // The usual way to tell a daemon its configuration changed.
+  const guint hangUp = g_unix_signal_add(
+      SIGHUP,
+      [](gpointer self) -> gboolean {
+        static_cast<DesktopHost*>(self)->settingsEdited(true);
+        return G_SOURCE_CONTINUE;
+      },
+      this);
   g_main_loop_run(loop_);
   g_source_remove(interrupt);
   g_source_remove(terminate);
+  g_source_remove(hangUp);
 }
 
 void DesktopHost::quit() {
@@ -268,9 +280,43 @@ void DesktopHost::returnFreedMemory() {
 void DesktopHost::save() {
   std::vector<Placement> placements;
   for (const auto& window : windows_) placements.push_back(window->placement());
-  if (const auto error = savePlacements(settings_.path, placements)) {
+  savedText_ = settingsText(placements, settings_.lockPositions);
+  if (const auto error = savePlacements(settings_.path, placements, settings_.lockPositions)) {
     err_ << "tarnix-widgets: cannot save the placements: " << *error << std::endl;
   }
+}
+
+void DesktopHost::settingsEdited(bool always) {
+  const auto read = readSettingsFile(settings_.path);
+  if (!always && read.text && read.text == savedText_) return;
+  // A drag under way is the user's latest word: its end saves over the edit.
+  if (std::any_of(windows_.begin(), windows_.end(), [](const auto& w) { return w->dragging(); })) {
+    return;
+  }
+  const auto refuse = [this](const std::string& why) {
+    err_ << "tarnix-widgets: not applying the edited settings: " << why << std::endl;
+  };
+  if (read.error) return refuse(settings_.path + ": " + *read.error);
+  if (!read.text) return;  // removed: what is on the desktop stays, and is saved at the next change
+  auto loaded = parsePlacements(*read.text, settings_.path, catalogue_);
+  if (loaded.error) return refuse(*loaded.error);
+  if (!loaded.dropped.empty()) return refuse(loaded.dropped.front());
+  if (loaded.placements.empty()) return refuse(settings_.path + ": no widgets in it");
+  settings_.lockPositions = loaded.lockPositions;
+  savedText_ = read.text;
+  std::vector<Placement> current;
+  for (const auto& window : windows_) current.push_back(window->placement());
+  const auto same = [](const Placement& a, const Placement& b) {
+    return a.kind == b.kind && a.family == b.family && a.monitor == b.monitor &&
+           a.origin.has_value() == b.origin.has_value() &&
+           (!a.origin || (a.origin->x == b.origin->x && a.origin->y == b.origin->y));
+  };
+  if (std::equal(current.begin(), current.end(), loaded.placements.begin(), loaded.placements.end(),
+                 same)) {
+    return;
+  }
+  windows_.clear();
+  place(loaded.placements);
 }
 
 void DesktopHost::tapped(WidgetWindow&, const std::string& url) {
@@ -369,7 +415,11 @@ void DesktopHost::menuRequested(WidgetWindow& window, const GdkEvent* event) {
     if (windows_.empty()) quit();
   };
   actions.quit = [this] { quit(); };
-  popUpMenu(event, catalogue_, window.shown().family, std::move(actions));
+  actions.lockPositions = [this](bool locked) {
+    settings_.lockPositions = locked;
+    save();
+  };
+  popUpMenu(event, catalogue_, window.shown().family, settings_.lockPositions, std::move(actions));
 }
 
 }  // namespace host::desktop

@@ -16,6 +16,7 @@
 #include "host/desktop/events.hpp"
 #include "host/desktop/launcher.hpp"
 #include "host/desktop/placement.hpp"
+#include "host/desktop/settings_watch.hpp"
 #include "host/desktop/surface.hpp"
 #include "host/desktop/widget_window.hpp"
 #include "host/host_clock.hpp"
@@ -23,8 +24,9 @@
 namespace host::desktop {
 
 struct DesktopSettings {
-  std::string path;      ///< the settings file the user's changes are saved to
-  double timerRate = 1;  ///< how fast the host's timers run; above 1 only in tests
+  std::string path;            ///< the settings file the user's changes are saved to
+  double timerRate = 1;        ///< how fast the host's timers run; above 1 only in tests
+  bool lockPositions = false;  ///< "Lock positions", as the settings file last said
 };
 
 class DesktopHost final : public WidgetWindow::Delegate {
@@ -53,6 +55,10 @@ class DesktopHost final : public WidgetWindow::Delegate {
   void documentChanged();
   void returnFreedMemory();
   void save();
+  /// Applies the settings file as the user edited it; `always` also when it reads as the host
+  /// last wrote it (SIGHUP). A file that cannot be used leaves the widgets as they are.
+  void settingsEdited(bool always);
+  bool positionsLocked() const override { return settings_.lockPositions; }
   /// The monitors there are, but `gone`; none with an empty area.
   std::vector<GdkMonitor*> monitors(GdkMonitor* gone = nullptr) const;
   /// The monitor of that connector name or index, else the primary one (said on stderr unless
@@ -91,6 +97,9 @@ class DesktopHost final : public WidgetWindow::Delegate {
   HostClock clock_;
   std::optional<std::string> documentPath_;  ///< the document's file, when it has one
   std::unique_ptr<DocumentChanges> watch_;
+  std::unique_ptr<SettingsWatch> settingsWatch_;
+  /// The settings file as the host last wrote it: its own save, seen by the watch, is no edit.
+  std::optional<std::string> savedText_;
   std::vector<std::unique_ptr<WidgetWindow>> windows_;
   GMainLoop* loop_ = nullptr;
   gulong monitorRemoved_ = 0;

@@ -59,7 +59,7 @@ GtkWidget* widgetItem(const platform::widgetkit::WidgetConfiguration& widget,
 }  // namespace
 
 void popUpMenu(const GdkEvent* event, const Catalogue& catalogue, WidgetFamily current,
-               MenuActions actions) {
+               bool positionsLocked, MenuActions actions) {
   auto shared = std::make_shared<MenuActions>(std::move(actions));
   GtkWidget* menu = gtk_menu_new();
   GSList* group = nullptr;
@@ -94,6 +94,11 @@ void popUpMenu(const GdkEvent* event, const Catalogue& catalogue, WidgetFamily c
   gtk_menu_shell_append(GTK_MENU_SHELL(menu),
                         item("Remove widget", [shared] { shared->remove(); }));
   gtk_menu_shell_append(GTK_MENU_SHELL(menu), gtk_separator_menu_item_new());
+  GtkWidget* lock = gtk_check_menu_item_new_with_label(localizedString("Lock positions").c_str());
+  gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(lock), positionsLocked);
+  // Connected once it shows the current setting, which would otherwise toggle it.
+  onActivate(lock, [shared, positionsLocked] { shared->lockPositions(!positionsLocked); });
+  gtk_menu_shell_append(GTK_MENU_SHELL(menu), lock);
   gtk_menu_shell_append(GTK_MENU_SHELL(menu), item("Quit", [shared] { shared->quit(); }));
 
   g_object_ref_sink(menu);

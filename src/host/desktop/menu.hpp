@@ -1,5 +1,5 @@
 // The right-click menu of a widget: its three sizes, "Add widget" with the catalogue's
-// widgets, "Remove widget" and "Quit".
+// widgets, "Remove widget", "Lock positions" and "Quit".
 #pragma once
 
 #include <gtk/gtk.h>
@@ -15,11 +15,13 @@ struct MenuActions {
   std::function<void(const platform::widgetkit::WidgetConfiguration&)> add;
   std::function<void()> remove;
   std::function<void()> quit;
+  std::function<void(bool)> lockPositions;
 };
 
 /// Pops the menu up at the pointer of `event`; it destroys itself once it is closed, and runs
 /// the chosen action after that, from the main loop.
 void popUpMenu(const GdkEvent* event, const Catalogue& catalogue,
-               platform::widgetkit::WidgetFamily current, MenuActions actions);
+               platform::widgetkit::WidgetFamily current, bool positionsLocked,
+               MenuActions actions);
 
 }  // namespace host::desktop

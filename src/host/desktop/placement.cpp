@@ -152,6 +152,12 @@ LoadedPlacements parsePlacements(std::string_view text, const std::string& where
   gchar** groups = g_key_file_get_groups(file.get(), &count);
   for (gsize i = 0; i < count; ++i) {
     const char* group = groups[i];
+    // The host's own settings, beside the widgets' groups.
+    if (std::string_view(group) == settingsGroup) {
+      loaded.lockPositions =
+          g_key_file_get_boolean(file.get(), group, "LockPositions", nullptr) == TRUE;
+      continue;
+    }
     const auto named = where + ": [" + group + "]: ";
     gchar* kind = g_key_file_get_string(file.get(), group, "Kind", &error);
     gchar* family = kind ? g_key_file_get_string(file.get(), group, "Family", &error) : nullptr;
@@ -255,9 +261,11 @@ OnMonitor keptWhole(const std::vector<platform::ui::Rect>& monitors, std::size_t
           true};
 }
 
-std::optional<std::string> savePlacements(const std::string& path,
-                                          const std::vector<Placement>& placements) {
+std::string settingsText(const std::vector<Placement>& placements, bool lockPositions) {
   KeyFile file(g_key_file_new());
+  if (lockPositions) {
+    g_key_file_set_boolean(file.get(), settingsGroup, "LockPositions", TRUE);
+  }
   int number = 0;
   for (const auto& placement : placements) {
     const auto group = "Widget " + std::to_string(++number);
@@ -272,15 +280,24 @@ std::optional<std::string> savePlacements(const std::string& path,
       g_key_file_set_string(file.get(), group.c_str(), "Monitor", placement.monitor->c_str());
     }
   }
-  std::error_code ignored;
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
   gsize length = 0;
   gchar* text = g_key_file_to_data(file.get(), &length, nullptr);
+  std::string answer(text, length);
+  g_free(text);
+  return answer;
+}
+
+std::optional<std::string> savePlacements(const std::string& path,
+                                          const std::vector<Placement>& placements,
+                                          bool lockPositions) {
+  const auto text = settingsText(placements, lockPositions);
+  std::error_code ignored;
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
   GError* error = nullptr;
   // g_file_set_contents writes a temporary file beside the target and renames it into place.
-  const bool written = g_file_set_contents(path.c_str(), text, static_cast<gssize>(length), &error);
-  g_free(text);
-  if (!written) return path + ": " + takeMessage(error);
+  if (!g_file_set_contents(path.c_str(), text.data(), static_cast<gssize>(text.size()), &error)) {
+    return path + ": " + takeMessage(error);
+  }
   return std::nullopt;
 }
 

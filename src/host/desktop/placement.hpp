@@ -54,6 +54,7 @@ struct LoadedPlacements {
   /// One line for each group left out (an unknown kind, a bad position), naming it; the
   /// other groups are kept.
   std::vector<std::string> dropped;
+  bool lockPositions = false;  ///< "Lock positions": a press never drags
 };
 LoadedPlacements loadPlacements(const std::string& path, const Catalogue& catalogue);
 /// The settings file's text read as `loadPlacements` reads it; `where` names it in errors.
@@ -79,8 +80,17 @@ struct OnMonitor {
 OnMonitor keptWhole(const std::vector<platform::ui::Rect>& monitors, std::size_t from,
                     platform::ui::Point origin, platform::ui::Size size);
 
+/// The group of the host's own settings in the settings file:
+///   [Settings]
+///   LockPositions=true
+inline constexpr const char* settingsGroup = "Settings";
+
+/// The settings file's text for these placements and settings, as `savePlacements` writes it.
+std::string settingsText(const std::vector<Placement>& placements, bool lockPositions = false);
+
 /// Writes the placements through a temporary file renamed into place; the error says why not.
 std::optional<std::string> savePlacements(const std::string& path,
-                                          const std::vector<Placement>& placements);
+                                          const std::vector<Placement>& placements,
+                                          bool lockPositions = false);
 
 }  // namespace host::desktop

@@ -116,11 +116,9 @@ Answer handOver(const std::vector<std::string>& arguments, const Catalogue& cata
 }
 
 // The placements of this run: the command line's, else the saved ones, else the defaults.
-std::vector<Placement> chosenPlacements(std::vector<Placement> placements,
-                                        const Catalogue& catalogue, const std::string& settings,
-                                        std::ostream& err) {
+std::vector<Placement> chosenPlacements(std::vector<Placement> placements, LoadedPlacements loaded,
+                                        const Catalogue& catalogue, std::ostream& err) {
   if (!placements.empty()) return placements;
-  auto loaded = loadPlacements(settings, catalogue);
   if (loaded.error) {
     err << "tarnix-widgets: ignoring the saved placements: " << *loaded.error << std::endl;
   }
@@ -200,7 +198,12 @@ int run(const platform::widgetkit::HostBundle& bundle, const std::vector<std::st
       return 1;
     }
     const auto settings = settingsPath();
-    const auto placements = chosenPlacements(std::move(requested), catalogue, settings, err);
+    // Read once, before a blocking open could hold the host: the lock setting counts on every
+    // run, the placements only where the command line gives none.
+    auto saved = loadPlacements(settings, catalogue);
+    const bool lockPositions = saved.lockPositions;
+    const auto placements =
+        chosenPlacements(std::move(requested), std::move(saved), catalogue, err);
 
     // The host keeps its own locale settings: numbers and JSON stay the same in every locale.
     gtk_disable_setlocale();
@@ -217,7 +220,7 @@ int run(const platform::widgetkit::HostBundle& bundle, const std::vector<std::st
     const EventLog events(options.events, options.eventsCapacity);
     const Launcher launcher(TARNIX_APP_DESKTOP_ID, events, err);
     DesktopHost host(catalogue, display, *surface, events, launcher,
-                     DesktopSettings{settings, options.timerRate}, err);
+                     DesktopSettings{settings, options.timerRate, lockPositions}, err);
     host.place(placements);
     instance->serve([&catalogue, &host](const std::vector<std::string>& handed) {
       return handOver(handed, catalogue, host);

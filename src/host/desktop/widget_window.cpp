@@ -312,6 +312,7 @@ std::optional<Point> WidgetWindow::travelSincePress(std::uint32_t time) const {
 
 gboolean WidgetWindow::motion(const GdkEventMotion& event) {
   if (!press_) return FALSE;
+  if (delegate_.positionsLocked()) return TRUE;
   const bool screen = surface_.pointerOnScreen();
   const auto travel = travelSincePress(event.time);
   const Point moved = travel ? *travel

@@ -39,6 +39,8 @@ class WidgetWindow {
     virtual void tapped(WidgetWindow& window, const std::string& url) = 0;
     virtual void moved(WidgetWindow& window) = 0;
     virtual void menuRequested(WidgetWindow& window, const GdkEvent* event) = 0;
+    /// "Lock positions": a press never drags.
+    virtual bool positionsLocked() const = 0;
     /// The window's frame painted a repaint; the host reports it once the display has it.
     virtual void painted(WidgetWindow& window) = 0;
     /// The host's one text measurer: its shaping cache serves every window's layout and drawing.
@@ -75,6 +77,8 @@ class WidgetWindow {
   /// Gives the widget the keyboard (`--focus`, an assistive technology's grab-focus) until
   /// Escape, which hands it back to the window that had it, or a click elsewhere.
   void takeKeyboard();
+  /// Whether the widget is being dragged.
+  bool dragging() const { return press_ && press_->dragging; }
   /// A repaint was asked for and the window is on the screen, so its paint is still to come.
   bool awaitsPaint() const;
   /// The reason of the repaint painted since the last call, if any; the window counts as drawn.

@@ -212,8 +212,8 @@ class LayerShellSurface final : public Surface {
 
 }  // namespace
 
-bool layerShellSupported() {
-  return gtk_layer_is_supported();
+bool isWayland(GdkDisplay* display) {
+  return GDK_IS_WAYLAND_DISPLAY(display);
 }
 
 std::unique_ptr<Surface> layerShellSurface() {

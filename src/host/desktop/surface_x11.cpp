@@ -1,5 +1,5 @@
-// The X11 surface: an undecorated window kept below the others, on every workspace, placed by
-// its root-window position.
+// The X11 surface: an undecorated desktop window kept below the others, on every workspace,
+// placed by its root-window position.
 #include <X11/Xatom.h>
 #include <gdk/gdkx.h>
 
@@ -23,7 +23,10 @@ class X11Surface final : public Surface {
  public:
   void prepare(GtkWindow* window) const override {
     prepareUndecorated(window);
-    gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_UTILITY);
+    // A desktop window: window managers keep it under every normal window, leave it shown on
+    // Show Desktop (which unmaps a utility window on openbox) and keep it out of Alt+Tab. Kept
+    // below, it stays above the desktop's own icons window, which maps first.
+    gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_DESKTOP);
     gtk_window_set_keep_below(window, TRUE);
     gtk_window_stick(window);
   }

@@ -99,6 +99,44 @@ class Windows(DesktopCase):
         self.assertIn("_MOTIF_WM_HINTS(_MOTIF_WM_HINTS) = 0x2, 0x0", properties)  # undecorated
         self.assertIn("_NET_WM_DESKTOP(CARDINAL) = 4294967295", properties)  # every workspace
 
+    def test_corners_show_what_lies_below_as_a_compositing_manager_starts_and_stops(self):
+        if not shutil.which("xcompmgr") or not shutil.which("xsetroot"):
+            self.skipTest("xcompmgr and xsetroot are not installed")
+        env = dict(os.environ, DISPLAY=self.x.display)
+        # A background no transparent pixel shows by itself: black is what X without a
+        # compositing manager shows of one.
+        subprocess.run(["xsetroot", "-solid", "#ff00ff"], env=env, check=True, timeout=30)
+        self.addCleanup(subprocess.run, ["xsetroot", "-solid", "black"], env=env, timeout=30)
+        self.start(["--place", "TarnixTodayStatsWidget:small@100,100"])
+
+        def pixels():
+            """The widget's corner, its middle and the screen beside it, once they settle."""
+            with tempfile.TemporaryDirectory() as out:
+                shot = os.path.join(out, "screen.png")
+                screenshot(self.x.display, shot)
+                return [tuple(rgb(shot, crop=[x, y, 1, 1])) for x, y in
+                        [(100, 100), (268, 268), (185, 185), (50, 50)]]
+
+        def settled():
+            deadline = time.monotonic() + 10
+            while True:
+                corner, far_corner, middle, beside = shown = pixels()
+                if (corner == far_corner == beside != middle) or time.monotonic() > deadline:
+                    return shown
+                time.sleep(0.1)
+
+        corner, far_corner, middle, beside = settled()
+        self.assertEqual((corner, far_corner), (beside, beside), "corners without a compositor")
+        self.assertNotEqual(middle, beside)
+        compositor = subprocess.Popen(["xcompmgr"], env=env, stderr=subprocess.DEVNULL)
+        try:
+            corner, far_corner, middle, beside = settled()
+            self.assertEqual((corner, far_corner), (beside, beside), "corners under xcompmgr")
+        finally:
+            stop_process(compositor)
+        corner, far_corner, middle, beside = settled()
+        self.assertEqual((corner, far_corner), (beside, beside), "once xcompmgr stopped")
+
     def test_default_placement_stacks_one_medium_widget_of_each_kind(self):
         host = self.start([])
         self.assertEqual(host.frames(), {"TarnixActiveAgentsWidget": [16, 16, 364, 170],
@@ -608,6 +646,31 @@ class Settings(DesktopCase):
         self.assertEqual(again.frames(), {"TarnixTodayStatsWidget": [200, 140, 170, 170]})
 
 
+    def test_a_widget_whose_window_is_destroyed_is_removed_saved_and_never_used_again(self):
+        host = self.start(THREE[:4])
+        env = dict(os.environ, DISPLAY=self.x.display)
+        window = subprocess.run([XDOTOOL, "search", "--name", "^Tarnix Agents$"], env=env,
+                                capture_output=True, text=True, timeout=30).stdout.split()
+        self.assertEqual(len(window), 1)
+        subprocess.run([XDOTOOL, "windowclose", window[0]], env=env, check=True, timeout=30)
+        deadline = time.monotonic() + 5
+        while (not os.path.exists(self.settings())
+               or "TarnixActiveAgentsWidget" in self.saved()) and time.monotonic() < deadline:
+            time.sleep(0.05)
+        self.assertNotIn("TarnixActiveAgentsWidget", self.saved())
+        self.assertIn("TarnixTodayStatsWidget", self.saved())
+        # A document change and the end of the host touch only the widget that is left.
+        start = len(host.events)
+        self.scratch.replace_document(document_with_counter(7))
+        drawn = host.drawn_count(start, 1)
+        self.assertEqual([e["kind"] for e in drawn], ["TarnixTodayStatsWidget"])
+        status, err = host.stop()
+        self.assertEqual(status, 0)
+        # GDK's own line for a window destroyed from outside, and nothing more.
+        lines = [line for line in err.splitlines() if line.strip()]
+        self.assertLessEqual(len(lines), 1, err)
+        self.assertTrue(all("unexpectedly destroyed" in line for line in lines), err)
+
     def menu(self, keys, at=(60, 60)):
         """Opens the menu of the widget at `at` and picks an item with the keyboard."""
         env = dict(os.environ, DISPLAY=self.x.display)
@@ -875,6 +938,49 @@ class LayerShell(unittest.TestCase):
         self.sway.stop()
         status, err = self.host.stop(sig=0, timeout=10)
         self.assertEqual((status, err), (2, "tarnix-widgets: lost the connection to the display\n"))
+
+    def test_focus_gives_a_layer_surface_the_keyboard(self):
+        if not shutil.which("wtype"):
+            self.skipTest("wtype (a virtual keyboard) is not installed")
+        env = self.sway.environment(self.scratch)
+        self.host = Host(self.scratch, None, THREE[4:6], env=env)
+        self.assertIsNotNone(self.host.wait_ready(), self.host.events)
+        focus = subprocess.run([executable(), "--containers", self.scratch.containers, "desktop",
+                                "--focus"], env=env, capture_output=True, text=True, timeout=30)
+        self.assertEqual((focus.returncode, focus.stderr), (0, ""))
+        layout = json.loads(tarnix(self.scratch, "layout", "--kind", "TarnixNeedsAttentionWidget",
+                                   "--family", "large").stdout)
+        links = [n["url"] for n in layout["nodes"] if n["type"] == "link"]
+        keys = dict(os.environ, WAYLAND_DISPLAY=self.sway.display,
+                    XDG_RUNTIME_DIR=self.sway.runtime)
+
+        def press(*names):
+            # A new virtual keyboard each time: the compositor hands its keymap round first.
+            command = ["wtype", "-s", "200"]
+            for name in names:
+                command += ["-k", name, "-s", "50"]
+            subprocess.run(command, env=keys, check=True, timeout=30, capture_output=True)
+
+        # The answer says the host asked for the keyboard; the compositor gives it at its next
+        # frame.
+        time.sleep(0.5)
+        start = len(self.host.events)
+        press("Tab", "Tab", "Return")
+        self.assertEqual(self.host.wait_for(lambda e: e["event"] in ("opened", "refused"), 5,
+                                            start),
+                         {"event": "opened", "url": links[1], "via": "application"})
+        # Escape gives the keyboard back (with no other window here, sway may keep it on the
+        # surface, so only the host's going on is checked), and --focus takes it again.
+        press("Escape")
+        self.assertIsNone(self.host.process.poll())
+        focus = subprocess.run([executable(), "--containers", self.scratch.containers, "desktop",
+                                "--focus"], env=env, capture_output=True, text=True, timeout=30)
+        self.assertEqual(focus.returncode, 0, focus.stderr)
+        time.sleep(0.5)
+        start = len(self.host.events)
+        press("Return")
+        self.assertEqual(self.host.wait_for(lambda e: e["event"] == "opened", 5, start)["url"],
+                         links[1])
 
     def test_a_placement_names_its_monitor_by_index(self):
         self.sway.command("create_output")  # HEADLESS-2, right of the first

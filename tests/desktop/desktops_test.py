@@ -2,20 +2,23 @@
 """The desktop host on the desktops people run, each headless under its real compositor or
 window manager: one table of desktops (compositors.DESKTOPS) by behaviours (the tests below).
 Run with a desktop's name; every behaviour runs on that desktop, or is skipped with the reason
-the desktop cannot show it."""
+the desktop cannot show it.
+
+    desktops_test.py DESKTOP [unittest options]   (TARNIX_WIDGETS, TARNIX_SOURCE_DIR and
+    TARNIX_VIRTUAL_POINTER as ctest sets them; TARNIX_DESKTOPS_ALL=1 also runs NOT_DONE's cells)"""
 
 import json
 import os
 import signal
+import subprocess
 import sys
 import tempfile
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from compositors import (DESKTOPS, ROOT_COLOUR, USER_COLOUR, Unavailable,  # noqa: E402
-                         wait_until)
-from desktop_harness import Host, Scratch, difference, rgb, tarnix  # noqa: E402
+from compositors import DESKTOPS, USER_COLOUR, Unavailable, wait_until  # noqa: E402
+from desktop_harness import Host, Scratch, difference, executable, rgb, tarnix  # noqa: E402
 
 TODAY = "TarnixTodayStatsWidget"
 ATTENTION = "TarnixNeedsAttentionWidget"
@@ -27,46 +30,23 @@ FAMILIES = {TODAY: "small", ATTENTION: "medium"}
 
 # Cells of the table whose behaviour the host does not have yet on that desktop: what was seen.
 # A cell leaves this table as its behaviour comes.
-PLAIN_ON_MUTTER = "the widget is a plain Wayland window, not an X11 one through Xwayland"
 NOT_DONE = {
-    ("openbox", "test_corners_show_what_lies_below_and_let_clicks_through"):
-        "corners solid black without a compositing manager",
-    ("openbox", "test_looks_as_render_draws_it"): "corners solid black",
-    ("openbox", "test_show_desktop_keeps_the_widgets"): "Show Desktop unmaps the widgets",
-    ("openbox", "test_closed_through_the_window_manager_is_removed_and_saved"):
-        "the settings keep the closed widget",
-    ("openbox-xcompmgr", "test_corners_show_what_lies_below_and_let_clicks_through"):
-        "a click in a corner reaches openbox's frame",
-    ("openbox-xcompmgr", "test_show_desktop_keeps_the_widgets"): "Show Desktop unmaps the widgets",
-    ("openbox-xcompmgr", "test_closed_through_the_window_manager_is_removed_and_saved"):
-        "the settings keep the closed widget",
-    ("xfwm4", "test_corners_show_what_lies_below_and_let_clicks_through"):
-        "corners solid black without a compositing manager",
-    ("xfwm4", "test_looks_as_render_draws_it"): "corners solid black",
-    ("xfwm4", "test_closed_through_the_window_manager_is_removed_and_saved"):
-        "the settings keep the closed widget",
-    ("xfwm4-compositor", "test_closed_through_the_window_manager_is_removed_and_saved"):
-        "the settings keep the closed widget",
-    ("mutter", "test_placed_where_asked"): PLAIN_ON_MUTTER,
-    ("mutter", "test_below_a_window_opened_over_it"): PLAIN_ON_MUTTER,
-    ("mutter", "test_the_users_window_stays_active_after_a_tap"): PLAIN_ON_MUTTER,
-    ("mutter", "test_a_tap_opens_the_rows_url_in_the_application"):
-        PLAIN_ON_MUTTER + ", placed where mutter chooses, so the tap misses the row",
-    ("mutter", "test_a_drag_moves_it_with_the_pointer_and_is_saved"): PLAIN_ON_MUTTER,
-    ("mutter", "test_show_desktop_keeps_the_widgets"): PLAIN_ON_MUTTER,
-    ("mutter", "test_on_every_workspace"): PLAIN_ON_MUTTER,
-    ("mutter", "test_closed_through_the_window_manager_is_removed_and_saved"): PLAIN_ON_MUTTER,
     ("kwin", "test_the_users_window_stays_active_after_a_tap"):
         "the tap makes the widget KWin's active window",
-    ("kwin", "test_a_drag_moves_it_with_the_pointer_and_is_saved"):
-        "a drag of 50 px in 5 motions moved it 30 px",
+    ("kwin", "test_a_drag_of_absolute_motions_moves_it_with_the_pointer"):
+        "a drag of 50 px in 5 absolute motions moved it 30 px (in 10: 25 px)",
+}
+
+# Cells whose behaviour the desktop itself does not offer: why.
+NOT_OFFERED = {
+    # Of the window types openbox keeps on Show Desktop (desktop, dock, splash), it closes none.
+    ("openbox", "test_closed_through_the_window_manager_is_removed_and_saved"):
+        "openbox offers no close for a desktop window (wmctrl -c does nothing)",
+    ("openbox-xcompmgr", "test_closed_through_the_window_manager_is_removed_and_saved"):
+        "openbox offers no close for a desktop window (wmctrl -c does nothing)",
 }
 
 DESKTOP = None  # the desktop class this run is for, from the command line
-
-
-def root_rgb():
-    return tuple(int(ROOT_COLOUR[i:i + 2], 16) for i in (1, 3, 5))
 
 
 def near(a, b, tolerance=40):
@@ -84,6 +64,8 @@ class Behaviours(unittest.TestCase):
             cls.desktop.start()
         except Unavailable as why:
             cls.desktop.stop()
+            # ctest reports the run as skipped from this line.
+            print(f"desktop unavailable: {DESKTOP.name}: {why}", flush=True)
             raise unittest.SkipTest(f"{DESKTOP.name}: {why}")
 
     @classmethod
@@ -92,9 +74,18 @@ class Behaviours(unittest.TestCase):
 
     def setUp(self):
         reason = NOT_DONE.get((self.desktop.name, self._testMethodName))
-        if reason:
+        # TARNIX_DESKTOPS_ALL=1 runs those cells too, to see whether their behaviour came.
+        if reason and not os.environ.get("TARNIX_DESKTOPS_ALL"):
             behaviour = self._testMethodName[5:].replace("_", " ")
             self.skipTest(f"{self.desktop.name}: {behaviour} not done yet: {reason}")
+        if (self.desktop.name, self._testMethodName) in NOT_OFFERED:
+            self.skipTest(f"{self.desktop.name}: "
+                          f"{NOT_OFFERED[(self.desktop.name, self._testMethodName)]}")
+        if not self.desktop.running():
+            # It ended in an earlier test, which said so: the next tests get a new one.
+            type(self).desktop.stop()
+            type(self).desktop = DESKTOP()
+            self.desktop.start()
         self.scratch = Scratch()
         self.hosts = []
         self.windows = []
@@ -102,16 +93,23 @@ class Behaviours(unittest.TestCase):
     def tearDown(self):
         for window in self.windows:
             window.close()
+        if self.desktop.running():
+            # The pointer off the widgets before they go: sway 1.7 can crash when a layer
+            # surface under the pointer is destroyed.
+            self.desktop.park_pointer()
         for host in self.hosts:
-            host.stop(signal.SIGKILL)
+            host.stop()
         self.scratch.remove()
+        if not self.desktop.running():
+            self.fail(f"{self.desktop.name} ended during this test:\n{self.desktop.state()}")
 
     def start(self, places=PLACES):
         host = Host(self.scratch, None, places, env=self.desktop.host_environment(self.scratch))
         self.hosts.append(host)
         ready = host.wait_ready()
         if ready is None:
-            self.fail(f"{self.desktop.name}: the host did not start: {host.stop()}")
+            self.fail(f"{self.desktop.name}: the host did not start: {host.stop()}\n"
+                      f"{self.desktop.state()}")
         return host
 
     def open_window(self, title, size):
@@ -234,6 +232,32 @@ class Behaviours(unittest.TestCase):
         self.assertTrue(self.user_active(window), f"{self.desktop.name}: the tap took the "
                         f"focus; active now: {self.desktop.active_title()!r}")
 
+    def test_focus_gives_a_widget_the_keyboard_and_escape_gives_it_back(self):
+        self.require_x11()
+        host = self.start()
+        window = self.open_window("User window typing", "400x300")
+        self.desktop.move_window(window.title, 700, 400)
+        self.assertTrue(wait_until(lambda: self.user_active(window), 5),
+                        f"{self.desktop.name}: the user's window was never active")
+        focus = subprocess.run([executable(), "--containers", self.scratch.containers, "desktop",
+                                "--focus", ATTENTION], capture_output=True, text=True,
+                               env=self.desktop.host_environment(self.scratch), timeout=30)
+        self.assertEqual((focus.returncode, focus.stderr), (0, ""))
+        self.assertTrue(wait_until(lambda: self.desktop.active_title() == TITLES[ATTENTION], 5),
+                        f"{self.desktop.name}: the widget never had the keyboard; active: "
+                        f"{self.desktop.active_title()!r}")
+        layout = json.loads(tarnix(self.scratch, "layout", "--kind", ATTENTION, "--family",
+                                   "medium").stdout)
+        links = [n["url"] for n in layout["nodes"] if n["type"] == "link"]
+        start = len(host.events)
+        self.desktop.xdotool("key", "--delay", "50", "Tab", "Tab", "Return")
+        self.assertEqual(host.wait_for(lambda e: e["event"] in ("opened", "refused"), 5, start),
+                         {"event": "opened", "url": links[1], "via": "application"})
+        self.desktop.xdotool("key", "Escape")
+        self.assertTrue(wait_until(lambda: self.user_active(window), 5),
+                        f"{self.desktop.name}: the keyboard was not given back; active: "
+                        f"{self.desktop.active_title()!r}")
+
     def test_a_tap_opens_the_rows_url_in_the_application(self):
         host = self.start()
         point, url = self.row(host)
@@ -257,6 +281,19 @@ class Behaviours(unittest.TestCase):
         self.assertEqual([e for e in host.events if e["event"] == "opened"], [])
         self.assertTrue(wait_until(lambda: "Position=150;100;" in self.settings(), 5),
                         self.settings())
+
+    def test_a_drag_of_absolute_motions_moves_it_with_the_pointer(self):
+        # A tablet or a touchscreen moves the pointer to absolute positions, with no relative
+        # motion; on X both kinds reach the client alike.
+        if not self.desktop.absolute_drags:
+            self.skipTest(f"{self.desktop.name}: its pointer has one kind of motion")
+        host = self.start(["--place", f"{TODAY}:small@100,100"])
+        start = len(host.events)
+        self.desktop.drag(150, 150, 200, 150, 5, absolute=True)
+        moved = [150, 100, 170, 170]
+        placed = host.wait_for(lambda e: e["event"] == "placed" and e["frame"] == moved, 5, start)
+        self.assertIsNotNone(placed, f"{self.desktop.name}: placed after the drag: "
+                             f"{[e for e in host.events[start:] if e['event'] == 'placed']}")
 
     # On X11 ----------------------------------------------------------------------------------
 
@@ -309,19 +346,20 @@ class Behaviours(unittest.TestCase):
     def test_closed_through_the_window_manager_is_removed_and_saved(self):
         self.require_x11()
         host = self.start()
-        wait_until(lambda: TODAY in self.settings(), 3)
-        self.desktop.wmctrl("-c", TITLES[TODAY])
-        self.assertTrue(wait_until(lambda: self.settings() and TODAY not in self.settings(), 5),
-                        f"{self.desktop.name}: still saved:\n{self.settings()}")
-        self.assertIn(ATTENTION, self.settings())
-        # A change of the document redraws the widget that is left, and nothing of the other.
+        wait_until(lambda: ATTENTION in self.settings(), 3)
+        self.desktop.wmctrl("-c", TITLES[ATTENTION])
+        self.assertTrue(wait_until(lambda: self.settings() and ATTENTION not in self.settings(),
+                                   5), f"{self.desktop.name}: still saved:\n{self.settings()}")
+        self.assertIn(TODAY, self.settings())
+        # A change of the document redraws the widget that is left (the today widget shows the
+        # changed count), and nothing of the other.
         start = len(host.events)
         with open(self.scratch.document) as f:
             document = json.load(f)
         document["todayStats"]["agentTasksCreated"] += 1
         self.scratch.replace_document(json.dumps(document))
         drawn = host.drawn_count(start, 1, timeout=5)
-        self.assertEqual([e["kind"] for e in drawn], [ATTENTION])
+        self.assertEqual([e["kind"] for e in drawn], [TODAY])
         status, err = host.stop()
         self.assertEqual((status, err), (0, ""))
 

@@ -340,6 +340,17 @@ void DesktopHost::moved(WidgetWindow& window) {
   events_.placed(window.shown().kind, window.shown().family, window.frame());
 }
 
+void DesktopHost::closed(WidgetWindow& window) {
+  remove(&window);
+}
+
+void DesktopHost::remove(const WidgetWindow* target) {
+  if (std::erase_if(windows_, [target](const auto& w) { return w.get() == target; }) == 0) return;
+  save();
+  // Nothing is left to show or to right-click: the host ends.
+  if (windows_.empty()) quit();
+}
+
 // The windows one change repaints paint in the same turn of the main loop, each on its own
 // frame clock. Once the last of them has painted, one round trip makes sure the display has
 // all their pixels; then each repainted window is reported, and only those.
@@ -409,13 +420,7 @@ void DesktopHost::menuRequested(WidgetWindow& window, const GdkEvent* event) {
     }
     open(stacked({placement}).front(), true);
   };
-  actions.remove = [this, target, alive] {
-    if (!alive()) return;
-    std::erase_if(windows_, [target](const auto& w) { return w.get() == target; });
-    save();
-    // Nothing is left to show or to right-click: the host ends.
-    if (windows_.empty()) quit();
-  };
+  actions.remove = [this, target] { remove(target); };
   actions.quit = [this] { quit(); };
   actions.lockPositions = [this](bool locked) {
     settings_.lockPositions = locked;

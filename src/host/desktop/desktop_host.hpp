@@ -56,6 +56,9 @@ class DesktopHost final : public WidgetWindow::Delegate {
   void documentChanged();
   void returnFreedMemory();
   void save();
+  /// Lets the widget of `window` go, as "Remove widget" does, and saves the placements;
+  /// nothing where it is gone already.
+  void remove(const WidgetWindow* window);
   /// Applies the settings file as the user edited it; `always` also when it reads as the host
   /// last wrote it (SIGHUP). A file that cannot be used leaves the widgets as they are.
   void settingsEdited(bool always);
@@ -85,6 +88,7 @@ class DesktopHost final : public WidgetWindow::Delegate {
   void moved(WidgetWindow& window) override;
   void menuRequested(WidgetWindow& window, const GdkEvent* event) override;
   void painted(WidgetWindow& window) override;
+  void closed(WidgetWindow& window) override;
   const platform::ui::SystemTextMeasurer& measurer() const override { return measurer_; }
 
   const Catalogue& catalogue_;

@@ -69,6 +69,8 @@ void parse(CLI::App& app, Options& options, const std::vector<std::string>& argu
   std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
   app.parse(reversed);
   options.focus = app.get_option("--focus")->count() > 0;
+  // `--focus` alone gives the option an empty value: the first widget.
+  if (options.focusKind && options.focusKind->empty()) options.focusKind.reset();
 }
 
 // A command line handed over by a second start, in the running host.
@@ -205,14 +207,19 @@ int run(const platform::widgetkit::HostBundle& bundle, const std::vector<std::st
     const auto placements =
         chosenPlacements(std::move(requested), std::move(saved), catalogue, err);
 
+    // The surface is chosen from what the session offers, and GTK then opens the display that
+    // surface needs (Xwayland's in a session whose compositor has no layer-shell).
+    const auto choice = chooseSurfaceKind(probeSession());
+    if (choice) gdk_set_allowed_backends(gdkBackendFor(choice->kind));
     // The host keeps its own locale settings: numbers and JSON stay the same in every locale.
     gtk_disable_setlocale();
     if (!openDisplayWithoutGL()) {
       err << "tarnix-widgets: cannot open a display (is DISPLAY or WAYLAND_DISPLAY set?)\n";
       return 2;
     }
+    if (choice && choice->notice) err << *choice->notice << std::endl;
     GdkDisplay* display = gdk_display_get_default();
-    const auto surface = chooseSurface(display, err);
+    const auto surface = makeSurface(choice ? choice->kind : SurfaceKind::plain, display);
     surface->watchConnection(display, [] {
       std::fputs("tarnix-widgets: lost the connection to the display\n", stderr);
       std::_Exit(2);

@@ -4,8 +4,6 @@
 
 #include <glib-unix.h>
 
-#include <ostream>
-
 namespace host::desktop {
 
 void prepareUndecorated(GtkWindow* window) {
@@ -68,11 +66,13 @@ std::unique_ptr<Surface> plainSurface() {
 
 }  // namespace detail
 
-std::unique_ptr<Surface> chooseSurface(GdkDisplay* display, std::ostream& err) {
+std::unique_ptr<Surface> makeSurface(SurfaceKind kind, GdkDisplay* display) {
+  // gtk-layer-shell is never called into where the registry did not offer layer-shell.
+  if (kind == SurfaceKind::x11 && detail::isX11(display)) return detail::x11Surface();
+  if (kind == SurfaceKind::layerShell && detail::isWayland(display)) {
+    return detail::layerShellSurface();
+  }
   if (detail::isX11(display)) return detail::x11Surface();
-  if (detail::layerShellSupported()) return detail::layerShellSurface();
-  err << "tarnix-widgets: this compositor offers no layer-shell: the widgets are plain windows"
-      << std::endl;
   return detail::plainSurface();
 }
 

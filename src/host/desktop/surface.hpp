@@ -7,11 +7,11 @@
 
 #include <cstdint>
 #include <functional>
-#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <string_view>
 
+#include "host/desktop/surface_choice.hpp"
 #include "platform/ui/widget_layout.hpp"
 
 namespace host::desktop {
@@ -51,9 +51,9 @@ class Surface {
   virtual void releaseKeyboard(GtkWindow* window, bool handBack) const;
 };
 
-/// The surface for the display GTK opened; says once on `err` when it falls back to a plain
-/// window on a Wayland compositor without layer-shell.
-std::unique_ptr<Surface> chooseSurface(GdkDisplay* display, std::ostream& err);
+/// The surface of `kind` for the display GTK opened, as the session's look chose it; a plain
+/// window where the display is not the one `kind` needs.
+std::unique_ptr<Surface> makeSurface(SurfaceKind kind, GdkDisplay* display);
 
 /// Undecorated, unfocusable, out of the taskbar and pager: what every surface starts from.
 void prepareUndecorated(GtkWindow* window);
@@ -63,7 +63,7 @@ std::unique_ptr<Surface> x11Surface();
 std::unique_ptr<Surface> layerShellSurface();
 std::unique_ptr<Surface> plainSurface();
 bool isX11(GdkDisplay* display);
-bool layerShellSupported();
+bool isWayland(GdkDisplay* display);
 /// Runs `lost` when `fd` hangs up, before GTK's own handling of the lost connection.
 void watchConnectionFd(int fd, std::function<void()> lost);
 void watchWaylandConnection(GdkDisplay* display, std::function<void()> lost);

@@ -1,5 +1,6 @@
-// The X11 surface: an undecorated window kept below the others, on every workspace, placed by
-// its root-window position.
+// The X11 surface: an undecorated desktop window kept below the others, on every workspace,
+// placed by its root-window position.
+#include <X11/Xatom.h>
 #include <gdk/gdkx.h>
 
 #include <cmath>
@@ -22,7 +23,10 @@ class X11Surface final : public Surface {
  public:
   void prepare(GtkWindow* window) const override {
     prepareUndecorated(window);
-    gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_UTILITY);
+    // A desktop window: window managers keep it under every normal window, leave it shown on
+    // Show Desktop (which unmaps a utility window on openbox) and keep it out of Alt+Tab. Kept
+    // below, it stays above the desktop's own icons window, which maps first.
+    gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_DESKTOP);
     gtk_window_set_keep_below(window, TRUE);
     gtk_window_stick(window);
   }
@@ -42,43 +46,79 @@ class X11Surface final : public Surface {
   void takeKeyboard(GtkWindow* window) const override {
     GdkWindow* own = gtk_widget_get_window(GTK_WIDGET(window));
     if (own == nullptr) return;
-    Display* x = GDK_WINDOW_XDISPLAY(own);
-    ::Window had = None;
-    int revert = 0;
-    XGetInputFocus(x, &had, &revert);
+    const ::Window had = focusedWindow(own);
     if (had != GDK_WINDOW_XID(own)) {
       g_object_set_data(G_OBJECT(window), previousFocusKey, reinterpret_cast<gpointer>(had));
     }
-    // Input hint on, then focus with the server's time: window managers that prevent focus
-    // stealing accept a request as recent as that.
     gtk_window_set_accept_focus(window, TRUE);
-    gdk_window_focus(own, gdk_x11_get_server_time(own));
+    activate(own, GDK_WINDOW_XID(own), had);
   }
   void releaseKeyboard(GtkWindow* window, bool handBack) const override {
     gtk_window_set_accept_focus(window, FALSE);
     const auto had =
         reinterpret_cast<::Window>(g_object_steal_data(G_OBJECT(window), previousFocusKey));
     GdkWindow* own = gtk_widget_get_window(GTK_WIDGET(window));
-    if (!handBack || own == nullptr) return;
-    Display* x = GDK_WINDOW_XDISPLAY(own);
-    const auto time = gdk_x11_get_server_time(own);
-    GdkDisplay* display = gdk_window_get_display(own);
-    GdkWindow* previous =
-        had > PointerRoot ? gdk_x11_window_foreign_new_for_display(display, had) : nullptr;
-    if (previous != nullptr &&
-        gdk_x11_screen_supports_net_wm_hint(gdk_window_get_screen(own),
-                                            gdk_atom_intern_static_string("_NET_ACTIVE_WINDOW"))) {
-      gdk_window_focus(previous, time);
-    } else {
-      // No window manager to ask: the keyboard goes straight back, or follows the pointer.
-      gdk_x11_display_error_trap_push(display);
-      XSetInputFocus(x, previous != nullptr ? had : PointerRoot, RevertToPointerRoot, time);
-      gdk_x11_display_error_trap_pop_ignored(display);
-    }
-    if (previous != nullptr) g_object_unref(previous);
+    if (handBack && own != nullptr) activate(own, had, GDK_WINDOW_XID(own));
   }
 
  private:
+  static bool windowManaged(GdkWindow* own) {
+    return gdk_x11_screen_supports_net_wm_hint(gdk_window_get_screen(own),
+                                               gdk_atom_intern_static_string("_NET_ACTIVE_WINDOW"));
+  }
+
+  // The window with the keyboard: the window manager's active window, else (a window manager
+  // that did not activate it itself, or none) the X server's focus.
+  static ::Window focusedWindow(GdkWindow* own) {
+    Display* x = GDK_WINDOW_XDISPLAY(own);
+    ::Window active = None;
+    if (windowManaged(own)) {
+      Atom type = None;
+      int format = 0;
+      unsigned long count = 0;
+      unsigned long after = 0;
+      unsigned char* data = nullptr;
+      if (XGetWindowProperty(x, DefaultRootWindow(x), XInternAtom(x, "_NET_ACTIVE_WINDOW", False),
+                             0, 1, False, XA_WINDOW, &type, &format, &count, &after,
+                             &data) == Success &&
+          data != nullptr && count == 1 && format == 32) {
+        active = *reinterpret_cast<::Window*>(data);
+      }
+      if (data != nullptr) XFree(data);
+    }
+    if (active != None) return active;
+    int revert = 0;
+    XGetInputFocus(x, &active, &revert);
+    return active;
+  }
+
+  // Gives `target` the keyboard as the user's own act: `--focus` comes from a key binding and
+  // Escape from the user, so the request goes to the window manager as a pager's (source 2),
+  // which focus-stealing prevention lets through. Without a window manager, straight to the X
+  // server; a target of none gives the keyboard to the window under the pointer.
+  static void activate(GdkWindow* own, ::Window target, ::Window current) {
+    Display* x = GDK_WINDOW_XDISPLAY(own);
+    const auto time = gdk_x11_get_server_time(own);
+    GdkDisplay* display = gdk_window_get_display(own);
+    gdk_x11_display_error_trap_push(display);
+    if (target > PointerRoot && windowManaged(own)) {
+      XEvent event{};
+      event.xclient.type = ClientMessage;
+      event.xclient.window = target;
+      event.xclient.message_type = XInternAtom(x, "_NET_ACTIVE_WINDOW", False);
+      event.xclient.format = 32;
+      event.xclient.data.l[0] = 2;
+      event.xclient.data.l[1] = static_cast<long>(time);
+      event.xclient.data.l[2] = static_cast<long>(current);
+      XSendEvent(x, DefaultRootWindow(x), False, SubstructureRedirectMask | SubstructureNotifyMask,
+                 &event);
+    } else {
+      XSetInputFocus(x, target > PointerRoot ? target : PointerRoot, RevertToPointerRoot, time);
+    }
+    XFlush(x);
+    gdk_x11_display_error_trap_pop_ignored(display);
+  }
+
   static constexpr const char* previousFocusKey = "tarnix-previous-focus";
 };
 

@@ -1,5 +1,6 @@
 // A widget window: drawn by the same layout and renderer as `render`, at the monitor's scale,
-// transparent outside the widget's rounded rectangle, which is also its input shape.
+// transparent outside the widget's rounded rectangle, which is also its input shape (and its
+// shape on a screen without a compositing manager).
 #include "host/desktop/widget_window.hpp"
 
 #include <cmath>
@@ -21,8 +22,9 @@ constexpr double tapSlop = 4;
 // The widget's clip, as the renderer draws it.
 const platform::ui::RenderOptions widgetClip{};
 
-// The rounded rectangle of the widget as a region of whole pixels, for the input shape.
-cairo_region_t* roundedRegion(platform::ui::Size size) {
+// The rounded rectangle of the widget as a region of whole pixels, for the window's shapes;
+// `fringe` takes in the pixels its edge only touches, which the alpha channel draws.
+cairo_region_t* roundedRegion(platform::ui::Size size, bool fringe = false) {
   const int width = static_cast<int>(std::ceil(size.width));
   const int height = static_cast<int>(std::ceil(size.height));
   cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A1, width, height);
@@ -35,6 +37,10 @@ cairo_region_t* roundedRegion(platform::ui::Size size) {
   cairo_arc(cr, r, size.height - r, r, M_PI / 2, M_PI);
   cairo_arc(cr, r, r, r, M_PI, 3 * M_PI / 2);
   cairo_close_path(cr);
+  if (fringe) {
+    cairo_set_line_width(cr, 2);
+    cairo_stroke_preserve(cr);
+  }
   cairo_fill(cr);
   cairo_destroy(cr);
   cairo_region_t* region = gdk_cairo_region_create_from_surface(mask);
@@ -63,8 +69,8 @@ WidgetWindow::WidgetWindow(const Surface& surface, Delegate& delegate, Placement
 
   window_ = accessibleWindow();
   gtk_window_set_title(window_, shown_.displayName.c_str());
-  GdkScreen* screen = gtk_widget_get_screen(GTK_WIDGET(window_));
-  if (GdkVisual* rgba = gdk_screen_get_rgba_visual(screen)) {
+  screen_ = gtk_widget_get_screen(GTK_WIDGET(window_));
+  if (GdkVisual* rgba = gdk_screen_get_rgba_visual(screen_)) {
     gtk_widget_set_visual(GTK_WIDGET(window_), rgba);
   }
   // The window paints nothing of its own: outside the rounded rectangle it stays transparent.
@@ -127,30 +133,80 @@ WidgetWindow::WidgetWindow(const Surface& surface, Delegate& delegate, Placement
                      window->askToDraw(DrawReason::scale);
                    }),
                    this);
-  // GTK resets the input shape as it maps a window, so it is set once the window is mapped.
+  // The shapes are set before the window is mapped (GTK gives them to the window as it is
+  // realized), since a window manager may read them only as it maps the window, and again once
+  // it is mapped, since GTK may reset the input shape as it maps a window.
+  applyShapes();
   g_signal_connect_after(window_, "map", G_CALLBACK(+[](GtkWidget*, gpointer self) {
-                           static_cast<WidgetWindow*>(self)->applyInputShape();
+                           static_cast<WidgetWindow*>(self)->applyShapes();
                          }),
                          this);
-  g_signal_connect_after(window_, "realize", G_CALLBACK(+[](GtkWidget* widget, gpointer self) {
-                           auto* window = static_cast<WidgetWindow*>(self);
-                           window->frameClock_ = gtk_widget_get_frame_clock(widget);
-                           window->afterPaintHandler_ = g_signal_connect_swapped(
-                               window->frameClock_, "after-paint", G_CALLBACK(+[](gpointer data) {
-                                 static_cast<WidgetWindow*>(data)->afterPaint();
-                               }),
-                               self);
-                         }),
-                         this);
+  compositedChanged_ = g_signal_connect_swapped(
+      screen_, "composited-changed",
+      G_CALLBACK(+[](gpointer self) { static_cast<WidgetWindow*>(self)->applyShapes(); }), this);
+  // Closed through the window manager: the host removes the widget, and GTK destroys nothing
+  // the host still holds.
+  g_signal_connect(window_, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) {
+                     auto* window = static_cast<WidgetWindow*>(self);
+                     window->delegate_.closed(*window);
+                     return TRUE;
+                   }),
+                   this);
+  // Destroyed by someone else (GTK does so when the X window is destroyed from outside): the
+  // window is gone, and so is the widget.
+  g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                     auto* window = static_cast<WidgetWindow*>(self);
+                     window->letGoOfWindow();
+                     window->delegate_.closed(*window);
+                   }),
+                   this);
+  g_signal_connect(window_, "unrealize", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                     static_cast<WidgetWindow*>(self)->forgetFrameClock();
+                   }),
+                   this);
+  g_signal_connect_after(
+      window_, "realize", G_CALLBACK(+[](GtkWidget* widget, gpointer self) {
+        auto* window = static_cast<WidgetWindow*>(self);
+        // Held: a window destroyed from outside disposes of its clock, and of the handlers on
+        // it, before the widget is unrealized.
+        window->frameClock_ = GDK_FRAME_CLOCK(g_object_ref(gtk_widget_get_frame_clock(widget)));
+        window->afterPaintHandler_ = g_signal_connect_swapped(
+            window->frameClock_, "after-paint",
+            G_CALLBACK(+[](gpointer data) { static_cast<WidgetWindow*>(data)->afterPaint(); }),
+            self);
+      }),
+      this);
 }
 
 WidgetWindow::~WidgetWindow() {
   if (reloadTimer != 0) g_source_remove(reloadTimer);
-  if (frameClock_ != nullptr && afterPaintHandler_ != 0) {
+  forgetFrameClock();
+  g_signal_handler_disconnect(screen_, compositedChanged_);
+  if (window_ != nullptr) {
+    GtkWidget* window = GTK_WIDGET(window_);
+    letGoOfWindow();
+    gtk_widget_destroy(window);
+  }
+  if (monitor_ != nullptr) g_object_unref(monitor_);
+}
+
+// None of this object's handlers runs once the window is going, whoever destroys it.
+void WidgetWindow::letGoOfWindow() {
+  forgetFrameClock();
+  g_signal_handlers_disconnect_by_data(area_, this);
+  g_signal_handlers_disconnect_by_data(window_, this);
+  window_ = nullptr;
+  area_ = nullptr;
+}
+
+void WidgetWindow::forgetFrameClock() {
+  if (frameClock_ == nullptr) return;
+  if (g_signal_handler_is_connected(frameClock_, afterPaintHandler_)) {
     g_signal_handler_disconnect(frameClock_, afterPaintHandler_);
   }
-  gtk_widget_destroy(GTK_WIDGET(window_));
-  if (monitor_ != nullptr) g_object_unref(monitor_);
+  g_object_unref(frameClock_);
+  frameClock_ = nullptr;
+  afterPaintHandler_ = 0;
 }
 
 void WidgetWindow::takeKeyboard() {
@@ -207,7 +263,7 @@ void WidgetWindow::changeFamily(platform::widgetkit::WidgetFamily family,
   placement_.family = family;
   layOut(entry);
   applySize();
-  applyInputShape();
+  applyShapes();
   askToDraw(DrawReason::size);
 }
 
@@ -236,10 +292,17 @@ void WidgetWindow::applySize() {
   gtk_window_resize(window_, static_cast<int>(size.width), static_cast<int>(size.height));
 }
 
-void WidgetWindow::applyInputShape() {
-  if (!gtk_widget_get_mapped(GTK_WIDGET(window_))) return;
+void WidgetWindow::applyShapes() {
   cairo_region_t* region = roundedRegion(sizeOf(shown_.family));
   gtk_widget_input_shape_combine_region(GTK_WIDGET(window_), region);
+  // The window's own shape leaves the corners out, down to the frame a reparenting window
+  // manager puts around it, so that clicks there reach what lies below. Without a compositing
+  // manager the transparent corners would show black, so the shape follows the edge's pixels;
+  // with one, the alpha channel draws the edge, and the shape takes in every pixel it touches.
+  const bool composited = gdk_screen_is_composited(screen_);
+  cairo_region_t* bounding = composited ? roundedRegion(sizeOf(shown_.family), true) : region;
+  gtk_widget_shape_combine_region(GTK_WIDGET(window_), bounding);
+  if (bounding != region) cairo_region_destroy(bounding);
   cairo_region_destroy(region);
 }
 

@@ -43,6 +43,9 @@ class WidgetWindow {
     virtual bool positionsLocked() const = 0;
     /// The window's frame painted a repaint; the host reports it once the display has it.
     virtual void painted(WidgetWindow& window) = 0;
+    /// The window was closed through the window manager, or destroyed: the host lets the
+    /// widget go (this object included) and uses nothing of it afterwards.
+    virtual void closed(WidgetWindow& window) = 0;
     /// The host's one text measurer: its shaping cache serves every window's layout and drawing.
     virtual const platform::ui::SystemTextMeasurer& measurer() const = 0;
 
@@ -94,7 +97,10 @@ class WidgetWindow {
   bool layOut(const platform::widgetkit::HostEntry& entry);
   void askToDraw(DrawReason reason);
   void applySize();
-  void applyInputShape();
+  /// The input shape, and the bounding shape where the screen is not composited.
+  void applyShapes();
+  void forgetFrameClock();
+  void letGoOfWindow();
   gboolean draw(cairo_t* cr);
   void afterPaint();
   gboolean press(const GdkEventButton& event);
@@ -116,6 +122,8 @@ class WidgetWindow {
   bool drawnOnce_ = false;
   gulong afterPaintHandler_ = 0;
   GdkFrameClock* frameClock_ = nullptr;
+  GdkScreen* screen_ = nullptr;
+  gulong compositedChanged_ = 0;
 
   struct Press {
     platform::ui::Point at;      ///< in the widget, in points

@@ -108,6 +108,19 @@ class Bare(Host):
         self._ended = None
 
 
+class Direct(Host):
+    """The desktop host's own executable, run without the `tarnix-widgets` command before it."""
+
+    def __init__(self, scratch, display, arguments, scale=1):
+        env = scratch.environment(display, scale)
+        self.process = subprocess.Popen(
+            [os.path.join(BUILD, "tarnix-widgets-desktop"), "--containers", scratch.containers,
+             "--events", *arguments], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.events = []
+        self._buffer = b""
+        self._ended = None
+
+
 def started(process):
     if process.wait_ready() is None:
         raise RuntimeError(f"did not start: {process.events} {process.stop()}")
@@ -292,14 +305,15 @@ def fresh(runs=3):
 
 def start_to_ready(x, runs):
     """From the spawn to `ready` (every window painted and on the display), interleaved."""
-    took = {"host": [], "first window": [], "yardstick": []}
+    took = {"host": [], "first window": [], "own process": [], "yardstick": []}
     for _ in range(runs):
-        for name in ("host", "yardstick"):
+        for name in ("host", "own process", "yardstick"):
             scratch = Scratch()
             try:
                 before = time.monotonic()
                 process = (Host(scratch, x.display, places(THREE)) if name == "host"
-                           else Bare(scratch, x.display, THREE))
+                           else Direct(scratch, x.display, places(THREE))
+                           if name == "own process" else Bare(scratch, x.display, THREE))
                 if name == "host":
                     process.wait_for(lambda e: e["event"] == "placed")
                     took["first window"].append((time.monotonic() - before) * 1000)
@@ -312,7 +326,9 @@ def start_to_ready(x, runs):
     row(f"start to ready, three widgets ({runs} runs each, interleaved)",
         f"median {host:.1f} ms, of which {statistics.median(took['first window']):.1f} ms to "
         f"its first window", f"median {bare:.1f} ms", "at most 1.1x the yardstick",
-        f"ratio {host / bare:.2f}x")
+        f"ratio {host / bare:.2f}x; tarnix-widgets-desktop run directly, without the command "
+        f"before it: median {statistics.median(took['own process']):.1f} ms, ratio "
+        f"{statistics.median(took['own process']) / bare:.2f}x")
 
 
 def long_texts(x):

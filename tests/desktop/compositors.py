@@ -155,6 +155,9 @@ class Desktop:
     name = ""
     x11_widgets = False
     outputs = 1
+    # The pointer moves by relative motion, as a mouse does, or to absolute positions, as a
+    # tablet does, and the two reach a client differently.
+    absolute_drags = False
 
     def __init__(self):
         self.sessions = []
@@ -167,6 +170,19 @@ class Desktop:
         for session in reversed(self.sessions):
             session.stop()
         shutil.rmtree(self.root, ignore_errors=True)
+
+    def running(self):
+        return all(s.alive() for s in self.sessions)
+
+    def park_pointer(self):
+        """The pointer to a corner no widget of the tests covers."""
+
+    def state(self):
+        """What a failure should say of the desktop: whether its processes still run, and the
+        end of their output."""
+        return "\n".join(f"{os.path.basename(s.log)}: "
+                         f"{'running' if s.alive() else f'ended ({s.process.returncode})'}\n"
+                         f"{s.output()[-1500:]}" for s in self.sessions)
 
     def spawn(self, command, env, name):
         session = Session(command, env, os.path.join(self.root, f"{name}.log"))
@@ -222,8 +238,8 @@ class Desktop:
     def click(self, x, y):
         self.pointer("move", x, y, "click")
 
-    def drag(self, x0, y0, x1, y1, steps):
-        self.pointer("drag", x0, y0, x1, y1, steps)
+    def drag(self, x0, y0, x1, y1, steps, absolute=False):
+        self.pointer("drag-absolute" if absolute else "drag", x0, y0, x1, y1, steps)
 
     def pointer(self, command, *numbers):
         raise NotImplementedError
@@ -343,7 +359,7 @@ class X11Desktop(Desktop):
     def click(self, x, y):
         self.xdotool("mousemove", str(x), str(y), "click", "1")
 
-    def drag(self, x0, y0, x1, y1, steps):
+    def drag(self, x0, y0, x1, y1, steps, absolute=False):
         motions = []
         for i in range(1, steps + 1):
             motions += ["mousemove", str(round(x0 + (x1 - x0) * i / steps)),
@@ -397,6 +413,7 @@ class WaylandDesktop(Desktop):
     handed to clients by absolute path, so each client keeps a runtime directory of its own."""
 
     socket = "wayland-0"
+    absolute_drags = True
 
     def wayland_display(self):
         return os.path.join(self.root, self.socket)
@@ -414,12 +431,34 @@ class WaylandDesktop(Desktop):
     def user_window_environment(self):
         return dict(super().user_window_environment(), XDG_RUNTIME_DIR=self.root)
 
+    def park_pointer(self):
+        self.pointer("move", WIDTH - 2, HEIGHT - 2)
+
     def pointer(self, *arguments):
+        """One virtual pointer for the desktop's whole run, fed a line a command: a pointer
+        device that comes and goes makes the compositor look again at what lies under it (and
+        sway 1.7 can crash doing that)."""
         if not os.access(virtual_pointer(), os.X_OK):
             raise Unavailable("virtual-pointer is not built (TARNIX_VIRTUAL_POINTER)")
-        run(unprivileged([virtual_pointer(), *(a if isinstance(a, str) else str(round(a))
-                                               for a in arguments)]),
-            self.compositor_client_environment())
+        device = getattr(self, "device", None)
+        if device is None or device.poll() is not None:
+            device = self.device = subprocess.Popen(
+                unprivileged([virtual_pointer(), "-"]), env=self.compositor_client_environment(),
+                stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        line = " ".join(a if isinstance(a, str) else str(round(a)) for a in arguments)
+        device.stdin.write(line + "\n")
+        device.stdin.flush()
+        answer = device.stdout.readline().strip()
+        if answer != "ok":
+            raise AssertionError(f"{self.name}: virtual-pointer {line}: {answer or 'ended'}")
+
+    def stop(self):
+        device = getattr(self, "device", None)
+        if device is not None:
+            device.stdin.close()
+            stop_process(device)
+            device.stdout.close()
+        super().stop()
 
 
 class Sway(WaylandDesktop):
@@ -621,6 +660,7 @@ class Mutter(WaylandDesktop):
     asked about through Xwayland, where the X11 surfaces live."""
 
     name = "mutter"
+    absolute_drags = False  # its remote desktop moves the pointer by relative motion only
     # GNOME offers no layer-shell: the widgets are X11 windows through Xwayland.
     x11_widgets = True
 

@@ -939,6 +939,49 @@ class LayerShell(unittest.TestCase):
         status, err = self.host.stop(sig=0, timeout=10)
         self.assertEqual((status, err), (2, "tarnix-widgets: lost the connection to the display\n"))
 
+    def test_focus_gives_a_layer_surface_the_keyboard(self):
+        if not shutil.which("wtype"):
+            self.skipTest("wtype (a virtual keyboard) is not installed")
+        env = self.sway.environment(self.scratch)
+        self.host = Host(self.scratch, None, THREE[4:6], env=env)
+        self.assertIsNotNone(self.host.wait_ready(), self.host.events)
+        focus = subprocess.run([executable(), "--containers", self.scratch.containers, "desktop",
+                                "--focus"], env=env, capture_output=True, text=True, timeout=30)
+        self.assertEqual((focus.returncode, focus.stderr), (0, ""))
+        layout = json.loads(tarnix(self.scratch, "layout", "--kind", "TarnixNeedsAttentionWidget",
+                                   "--family", "large").stdout)
+        links = [n["url"] for n in layout["nodes"] if n["type"] == "link"]
+        keys = dict(os.environ, WAYLAND_DISPLAY=self.sway.display,
+                    XDG_RUNTIME_DIR=self.sway.runtime)
+
+        def press(*names):
+            # A new virtual keyboard each time: the compositor hands its keymap round first.
+            command = ["wtype", "-s", "200"]
+            for name in names:
+                command += ["-k", name, "-s", "50"]
+            subprocess.run(command, env=keys, check=True, timeout=30, capture_output=True)
+
+        # The answer says the host asked for the keyboard; the compositor gives it at its next
+        # frame.
+        time.sleep(0.5)
+        start = len(self.host.events)
+        press("Tab", "Tab", "Return")
+        self.assertEqual(self.host.wait_for(lambda e: e["event"] in ("opened", "refused"), 5,
+                                            start),
+                         {"event": "opened", "url": links[1], "via": "application"})
+        # Escape gives the keyboard back (with no other window here, sway may keep it on the
+        # surface, so only the host's going on is checked), and --focus takes it again.
+        press("Escape")
+        self.assertIsNone(self.host.process.poll())
+        focus = subprocess.run([executable(), "--containers", self.scratch.containers, "desktop",
+                                "--focus"], env=env, capture_output=True, text=True, timeout=30)
+        self.assertEqual(focus.returncode, 0, focus.stderr)
+        time.sleep(0.5)
+        start = len(self.host.events)
+        press("Return")
+        self.assertEqual(self.host.wait_for(lambda e: e["event"] == "opened", 5, start)["url"],
+                         links[1])
+
     def test_a_placement_names_its_monitor_by_index(self):
         self.sway.command("create_output")  # HEADLESS-2, right of the first
         time.sleep(0.5)

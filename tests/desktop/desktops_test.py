@@ -2,7 +2,10 @@
 """The desktop host on the desktops people run, each headless under its real compositor or
 window manager: one table of desktops (compositors.DESKTOPS) by behaviours (the tests below).
 Run with a desktop's name; every behaviour runs on that desktop, or is skipped with the reason
-the desktop cannot show it."""
+the desktop cannot show it.
+
+    desktops_test.py DESKTOP [unittest options]   (TARNIX_WIDGETS, TARNIX_SOURCE_DIR and
+    TARNIX_VIRTUAL_POINTER as ctest sets them; TARNIX_DESKTOPS_ALL=1 also runs NOT_DONE's cells)"""
 
 import json
 import os
@@ -14,8 +17,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from compositors import (DESKTOPS, ROOT_COLOUR, USER_COLOUR, Unavailable,  # noqa: E402
-                         wait_until)
+from compositors import DESKTOPS, USER_COLOUR, Unavailable, wait_until  # noqa: E402
 from desktop_harness import Host, Scratch, difference, executable, rgb, tarnix  # noqa: E402
 
 TODAY = "TarnixTodayStatsWidget"
@@ -29,12 +31,10 @@ FAMILIES = {TODAY: "small", ATTENTION: "medium"}
 # Cells of the table whose behaviour the host does not have yet on that desktop: what was seen.
 # A cell leaves this table as its behaviour comes.
 NOT_DONE = {
-    ("mutter", "test_focus_gives_a_widget_the_keyboard_and_escape_gives_it_back"):
-        "mutter keeps the keyboard on the user's window when --focus asks for the widget",
     ("kwin", "test_the_users_window_stays_active_after_a_tap"):
         "the tap makes the widget KWin's active window",
-    ("kwin", "test_a_drag_moves_it_with_the_pointer_and_is_saved"):
-        "a drag of 50 px in 5 motions moved it 30 px",
+    ("kwin", "test_a_drag_of_absolute_motions_moves_it_with_the_pointer"):
+        "a drag of 50 px in 5 absolute motions moved it 30 px (in 10: 25 px)",
 }
 
 # Cells whose behaviour the desktop itself does not offer: why.
@@ -47,10 +47,6 @@ NOT_OFFERED = {
 }
 
 DESKTOP = None  # the desktop class this run is for, from the command line
-
-
-def root_rgb():
-    return tuple(int(ROOT_COLOUR[i:i + 2], 16) for i in (1, 3, 5))
 
 
 def near(a, b, tolerance=40):
@@ -68,6 +64,8 @@ class Behaviours(unittest.TestCase):
             cls.desktop.start()
         except Unavailable as why:
             cls.desktop.stop()
+            # ctest reports the run as skipped from this line.
+            print(f"desktop unavailable: {DESKTOP.name}: {why}", flush=True)
             raise unittest.SkipTest(f"{DESKTOP.name}: {why}")
 
     @classmethod
@@ -76,12 +74,18 @@ class Behaviours(unittest.TestCase):
 
     def setUp(self):
         reason = NOT_DONE.get((self.desktop.name, self._testMethodName))
-        if reason:
+        # TARNIX_DESKTOPS_ALL=1 runs those cells too, to see whether their behaviour came.
+        if reason and not os.environ.get("TARNIX_DESKTOPS_ALL"):
             behaviour = self._testMethodName[5:].replace("_", " ")
             self.skipTest(f"{self.desktop.name}: {behaviour} not done yet: {reason}")
         if (self.desktop.name, self._testMethodName) in NOT_OFFERED:
             self.skipTest(f"{self.desktop.name}: "
                           f"{NOT_OFFERED[(self.desktop.name, self._testMethodName)]}")
+        if not self.desktop.running():
+            # It ended in an earlier test, which said so: the next tests get a new one.
+            type(self).desktop.stop()
+            type(self).desktop = DESKTOP()
+            self.desktop.start()
         self.scratch = Scratch()
         self.hosts = []
         self.windows = []
@@ -89,16 +93,23 @@ class Behaviours(unittest.TestCase):
     def tearDown(self):
         for window in self.windows:
             window.close()
+        if self.desktop.running():
+            # The pointer off the widgets before they go: sway 1.7 can crash when a layer
+            # surface under the pointer is destroyed.
+            self.desktop.park_pointer()
         for host in self.hosts:
-            host.stop(signal.SIGKILL)
+            host.stop()
         self.scratch.remove()
+        if not self.desktop.running():
+            self.fail(f"{self.desktop.name} ended during this test:\n{self.desktop.state()}")
 
     def start(self, places=PLACES):
         host = Host(self.scratch, None, places, env=self.desktop.host_environment(self.scratch))
         self.hosts.append(host)
         ready = host.wait_ready()
         if ready is None:
-            self.fail(f"{self.desktop.name}: the host did not start: {host.stop()}")
+            self.fail(f"{self.desktop.name}: the host did not start: {host.stop()}\n"
+                      f"{self.desktop.state()}")
         return host
 
     def open_window(self, title, size):
@@ -270,6 +281,19 @@ class Behaviours(unittest.TestCase):
         self.assertEqual([e for e in host.events if e["event"] == "opened"], [])
         self.assertTrue(wait_until(lambda: "Position=150;100;" in self.settings(), 5),
                         self.settings())
+
+    def test_a_drag_of_absolute_motions_moves_it_with_the_pointer(self):
+        # A tablet or a touchscreen moves the pointer to absolute positions, with no relative
+        # motion; on X both kinds reach the client alike.
+        if not self.desktop.absolute_drags:
+            self.skipTest(f"{self.desktop.name}: its pointer has one kind of motion")
+        host = self.start(["--place", f"{TODAY}:small@100,100"])
+        start = len(host.events)
+        self.desktop.drag(150, 150, 200, 150, 5, absolute=True)
+        moved = [150, 100, 170, 170]
+        placed = host.wait_for(lambda e: e["event"] == "placed" and e["frame"] == moved, 5, start)
+        self.assertIsNotNone(placed, f"{self.desktop.name}: placed after the drag: "
+                             f"{[e for e in host.events[start:] if e['event'] == 'placed']}")
 
     # On X11 ----------------------------------------------------------------------------------
 

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <regex>
 #include <sstream>
 
 #include "host/catalogue.hpp"
@@ -101,9 +100,7 @@ TEST(HostCommandLine, UnknownOrMissingCommandsSayWhatToDo) {
 TEST(HostCommandLine, VersionAndHelpAnswerOnStandardOutput) {
   const auto version = run({"--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_TRUE(
-      std::regex_match(version.out, std::regex("tarnix-widgets [0-9]+\\.[0-9]+\\.[0-9]+\n")))
-      << version.out;
+  EXPECT_EQ(version.out, "tarnix-widgets " TARNIX_VERSION "\n");
   const auto help = run({"help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out, run({"--help"}).out);

@@ -69,6 +69,8 @@ void parse(CLI::App& app, Options& options, const std::vector<std::string>& argu
   std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
   app.parse(reversed);
   options.focus = app.get_option("--focus")->count() > 0;
+  // `--focus` alone gives the option an empty value: the first widget.
+  if (options.focusKind && options.focusKind->empty()) options.focusKind.reset();
 }
 
 // A command line handed over by a second start, in the running host.

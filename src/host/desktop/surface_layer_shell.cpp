@@ -194,14 +194,18 @@ class LayerShellSurface final : public Surface {
   void watchConnection(GdkDisplay* display, std::function<void()> lost) const override {
     watchWaylandConnection(display, std::move(lost));
   }
-  // While it has the keyboard the surface asks for it outright; back at none, the compositor
-  // gives it back to the window that had it.
+  // While it has the keyboard the surface asks for it outright, on the top layer: compositors
+  // give the keyboard to an exclusive surface there (below, they may not), and the widget the
+  // keys go to is in sight. Back at none on the bottom layer, the compositor gives the keyboard
+  // back to the window that had it.
   void takeKeyboard(GtkWindow* window) const override {
     gtk_window_set_accept_focus(window, TRUE);
+    gtk_layer_set_layer(window, GTK_LAYER_SHELL_LAYER_TOP);
     gtk_layer_set_keyboard_mode(window, GTK_LAYER_SHELL_KEYBOARD_MODE_EXCLUSIVE);
   }
   void releaseKeyboard(GtkWindow* window, bool) const override {
     gtk_layer_set_keyboard_mode(window, GTK_LAYER_SHELL_KEYBOARD_MODE_NONE);
+    gtk_layer_set_layer(window, GTK_LAYER_SHELL_LAYER_BOTTOM);
     gtk_window_set_accept_focus(window, FALSE);
   }
 

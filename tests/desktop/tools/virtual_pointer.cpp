@@ -3,11 +3,16 @@
 // the compositor offers. Positions are absolute, in the compositor's logical layout.
 //
 //   virtual-pointer [--delay MS] COMMAND...
+//   virtual-pointer [--delay MS] -     commands read a line at a time from standard input,
+//                                      each line answered "ok" or "error" once it is done: one
+//                                      pointer device for a whole test run
 //     move X Y                  the pointer to X,Y
 //     press [BUTTON]            BUTTON: left (default), middle, right
 //     release [BUTTON]
 //     click [BUTTON]            press and release
-//     drag X0 Y0 X1 Y1 STEPS    move to X0,Y0, press, STEPS even motions to X1,Y1, release
+//     drag X0 Y0 X1 Y1 STEPS    move to X0,Y0, press, STEPS even relative motions to X1,Y1
+//                               (as a mouse moves), release
+//     drag-absolute X0 Y0 X1 Y1 STEPS   the same with absolute motions (as a tablet moves)
 //     wait MS
 //
 // Each request is flushed and answered (a round trip) and followed by the delay (default
@@ -23,9 +28,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -166,6 +174,20 @@ class Pointer {
     return true;
   }
 
+  // Relative motion, as a mouse reports it (the compositor sends it on to relative-pointer
+  // clients as well).
+  void moveBy(double dx, double dy) {
+    if (wlr_ != nullptr) {
+      zwlr_virtual_pointer_v1_motion(wlr_, now(), wl_fixed_from_double(dx),
+                                     wl_fixed_from_double(dy));
+      zwlr_virtual_pointer_v1_frame(wlr_);
+    } else {
+      org_kde_kwin_fake_input_pointer_motion(globals_.fakeInput, wl_fixed_from_double(dx),
+                                             wl_fixed_from_double(dy));
+    }
+    settle();
+  }
+
   void button(uint32_t code, bool pressed) {
     if (wlr_ != nullptr) {
       zwlr_virtual_pointer_v1_button(
@@ -204,7 +226,8 @@ int usage(const char* why) {
   std::fprintf(stderr,
                "virtual-pointer: %s\nusage: virtual-pointer [--delay MS] COMMAND...\n"
                "  move X Y | press [BUTTON] | release [BUTTON] | click [BUTTON] |\n"
-               "  drag X0 Y0 X1 Y1 STEPS | wait MS   (BUTTON: left, middle, right)\n",
+               "  drag X0 Y0 X1 Y1 STEPS | drag-absolute X0 Y0 X1 Y1 STEPS | wait MS\n"
+               "  (BUTTON: left, middle, right)\n",
                why);
   return 2;
 }
@@ -260,19 +283,24 @@ std::optional<int> runCommand(Pointer& pointer, int argc, char** argv, int at) {
     if (command != "press") pointer.button(*code, false);
     return at + used;
   }
-  if (command == "drag") {
+  if (command == "drag" || command == "drag-absolute") {
     auto values = numbers(5);
     if (!values || (*values)[4] < 1) return usage("drag needs X0 Y0 X1 Y1 STEPS"), std::nullopt;
     auto& v = *values;
     int steps = static_cast<int>(v[4]);
     if (!pointer.move(v[0], v[1])) return outside(v[0], v[1]);
     pointer.button(BTN_LEFT, true);
+    double lastX = v[0], lastY = v[1];
     for (int i = 1; i <= steps; ++i) {
       double x = v[0] + (v[2] - v[0]) * i / steps, y = v[1] + (v[3] - v[1]) * i / steps;
-      if (!pointer.move(x, y)) {
+      if (command == "drag") {
+        pointer.moveBy(x - lastX, y - lastY);
+      } else if (!pointer.move(x, y)) {
         pointer.button(BTN_LEFT, false);
         return outside(x, y);
       }
+      lastX = x;
+      lastY = y;
     }
     pointer.button(BTN_LEFT, false);
     return at + 6;
@@ -324,13 +352,28 @@ int run(wl_display* display, int argc, char** argv, int at, int delayMs) {
   int status = 0;
   {
     Pointer pointer(display, globals, layout, delayMs);
-    while (at < argc) {
-      auto next = runCommand(pointer, argc, argv, at);
-      if (!next) {
-        status = 2;
-        break;
+    auto runAll = [&](int count, char** words, int from) {
+      while (from < count) {
+        auto next = runCommand(pointer, count, words, from);
+        if (!next) return false;
+        from = *next;
       }
-      at = *next;
+      return true;
+    };
+    if (at + 1 == argc && std::strcmp(argv[at], "-") == 0) {
+      std::string line;
+      while (std::getline(std::cin, line)) {
+        std::istringstream split(line);
+        std::vector<std::string> words{std::istream_iterator<std::string>(split), {}};
+        std::vector<char*> pointers;
+        pointers.push_back(argv[0]);
+        for (auto& word : words) pointers.push_back(word.data());
+        bool done = runAll(static_cast<int>(pointers.size()), pointers.data(), 1) &&
+                    wl_display_get_error(display) == 0;
+        std::cout << (done ? "ok" : "error") << std::endl;
+      }
+    } else if (!runAll(argc, argv, at)) {
+      status = 2;
     }
   }
   if (wl_display_get_error(display) != 0) {

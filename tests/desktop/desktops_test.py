@@ -324,6 +324,25 @@ class Behaviours(unittest.TestCase):
         finally:
             self.desktop.wmctrl("-k", "off")
 
+    def test_above_the_desktops_icons_window_also_once_it_is_clicked(self):
+        self.require_x11()
+        self.start()
+        icons = self.open_window("Desktop icons", "desktop")
+
+        def widgets_above_icons():
+            stacking = self.desktop.stacking() or []
+            return icons.title in stacking and all(
+                TITLES[kind] in stacking
+                and stacking.index(TITLES[kind]) > stacking.index(icons.title) for kind in FRAMES)
+
+        self.assertTrue(wait_until(widgets_above_icons, 3),
+                        f"{self.desktop.name}: {self.desktop.stacking()}")
+        # Window managers raise a desktop window that is clicked; the widgets come back over it.
+        self.desktop.click(900, 600)
+        time.sleep(0.3)
+        self.assertTrue(wait_until(widgets_above_icons, 3),
+                        f"{self.desktop.name}: {self.desktop.stacking()}")
+
     def test_on_every_workspace(self):
         self.require_x11()
         self.start()

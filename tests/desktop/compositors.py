@@ -359,6 +359,9 @@ class X11Desktop(Desktop):
     def click(self, x, y):
         self.xdotool("mousemove", str(x), str(y), "click", "1")
 
+    def park_pointer(self):
+        self.xdotool("mousemove", str(WIDTH - 2), str(HEIGHT - 2))
+
     def drag(self, x0, y0, x1, y1, steps, absolute=False):
         motions = []
         for i in range(1, steps + 1):
@@ -543,6 +546,8 @@ class KWin(WaylandDesktop):
     its ScreenShot2 interface."""
 
     name = "kwin"
+    # The widgets go through KWin's Xwayland, where a click never activates them.
+    x11_widgets = True
 
     def start(self):
         if not shutil.which("kwin_wayland"):
@@ -575,12 +580,24 @@ class KWin(WaylandDesktop):
         self.display = found["DISPLAY"]
         self.bus = found["DBUS_SESSION_BUS_ADDRESS"]
         self.scripts = 0
+        run(["wmctrl", "-n", "2"], self.x_environment(), check=False)
 
     def session_environment(self):
         return {"WAYLAND_DISPLAY": self.wayland_display(), "DISPLAY": self.display}
 
     def user_window_environment(self):
         return dict(super().user_window_environment(), GDK_BACKEND="wayland")
+
+    def x_environment(self):
+        return dict(os.environ, DISPLAY=self.display)
+
+    # The X11 side is asked as on any X server; frames, stacking and the active window are
+    # KWin's own answers.
+    wmctrl = X11Desktop.wmctrl
+    workspace = X11Desktop.workspace
+    viewable = X11Desktop.viewable
+    window_ids = X11Desktop.window_ids
+    xdotool = X11Desktop.xdotool
 
     def bus_environment(self):
         return dict(self.compositor_client_environment(), DBUS_SESSION_BUS_ADDRESS=self.bus)

@@ -30,7 +30,15 @@ FAMILIES = {TODAY: "small", ATTENTION: "medium"}
 
 # Cells of the table whose behaviour the host does not have yet on that desktop: what was seen.
 # A cell leaves this table as its behaviour comes.
-NOT_DONE = {}
+NOT_DONE = {
+    ("kwin", "test_above_the_desktops_icons_window_also_once_it_is_clicked"):
+        "KWin stacks the widgets below the desktop's icons window (Today, Attention, Desktop "
+        "icons from the bottom up)",
+    ("kwin", "test_closed_through_the_window_manager_is_removed_and_saved"):
+        "after wmctrl -c the settings file is never written",
+    ("kwin", "test_focus_gives_a_widget_the_keyboard_and_escape_gives_it_back"):
+        "after Escape the widget is still KWin's active window",
+}
 
 # Cells whose behaviour the desktop itself does not offer: why.
 NOT_OFFERED = {
@@ -304,11 +312,11 @@ class Behaviours(unittest.TestCase):
                 corner = tuple(rgb(shot, crop=[cx, cy, 1, 1]))
                 self.assertTrue(near(corner, beside), f"{self.desktop.name}: the corner at "
                                 f"{cx},{cy} shows {corner}, beside it {beside}")
-        root = self.desktop.root_id()
         start = len(host.events)
-        self.assertEqual(self.desktop.window_under(x + 1, y + 1), root,
-                         f"{self.desktop.name}: a click in the corner goes to a window, "
-                         "not to what lies below")
+        if hasattr(self.desktop, "window_under"):  # an X server of its own, whose pointer it is
+            self.assertEqual(self.desktop.window_under(x + 1, y + 1), self.desktop.root_id(),
+                             f"{self.desktop.name}: a click in the corner goes to a window, "
+                             "not to what lies below")
         self.desktop.click(x + 1, y + 1)
         self.assertIsNone(host.wait_for(lambda e: e["event"] in ("opened", "refused"), 1, start))
 

@@ -30,14 +30,7 @@ FAMILIES = {TODAY: "small", ATTENTION: "medium"}
 
 # Cells of the table whose behaviour the host does not have yet on that desktop: what was seen.
 # A cell leaves this table as its behaviour comes.
-NOT_DONE = {
-    ("mutter", "test_focus_gives_a_widget_the_keyboard_and_escape_gives_it_back"):
-        "mutter keeps the keyboard on the user's window when --focus asks for the widget",
-    ("kwin", "test_the_users_window_stays_active_after_a_tap"):
-        "the tap makes the widget KWin's active window",
-    ("kwin", "test_a_drag_of_absolute_motions_moves_it_with_the_pointer"):
-        "a drag of 50 px in 5 absolute motions moved it 30 px (in 10: 25 px)",
-}
+NOT_DONE = {}
 
 # Cells whose behaviour the desktop itself does not offer: why.
 NOT_OFFERED = {
@@ -330,6 +323,25 @@ class Behaviours(unittest.TestCase):
                                 f"{self.desktop.name}: {kind} hidden by Show Desktop")
         finally:
             self.desktop.wmctrl("-k", "off")
+
+    def test_above_the_desktops_icons_window_also_once_it_is_clicked(self):
+        self.require_x11()
+        self.start()
+        icons = self.open_window("Desktop icons", "desktop")
+
+        def widgets_above_icons():
+            stacking = self.desktop.stacking() or []
+            return icons.title in stacking and all(
+                TITLES[kind] in stacking
+                and stacking.index(TITLES[kind]) > stacking.index(icons.title) for kind in FRAMES)
+
+        self.assertTrue(wait_until(widgets_above_icons, 3),
+                        f"{self.desktop.name}: {self.desktop.stacking()}")
+        # Window managers raise a desktop window that is clicked; the widgets come back over it.
+        self.desktop.click(900, 600)
+        time.sleep(0.3)
+        self.assertTrue(wait_until(widgets_above_icons, 3),
+                        f"{self.desktop.name}: {self.desktop.stacking()}")
 
     def test_on_every_workspace(self):
         self.require_x11()

@@ -299,10 +299,15 @@ void WidgetWindow::applyShapes() {
   // manager puts around it, so that clicks there reach what lies below. Without a compositing
   // manager the transparent corners would show black, so the shape follows the edge's pixels;
   // with one, the alpha channel draws the edge, and the shape takes in every pixel it touches.
-  const bool composited = gdk_screen_is_composited(screen_);
-  cairo_region_t* bounding = composited ? roundedRegion(sizeOf(shown_.family), true) : region;
-  gtk_widget_shape_combine_region(GTK_WIDGET(window_), bounding);
-  if (bounding != region) cairo_region_destroy(bounding);
+  // Set only as it changes: each new shape has the window manager reshape its frame.
+  const Shape shape{shown_.family, gdk_screen_is_composited(screen_) == TRUE};
+  if (shape != shaped_) {
+    cairo_region_t* bounding =
+        shape.composited ? roundedRegion(sizeOf(shown_.family), true) : region;
+    gtk_widget_shape_combine_region(GTK_WIDGET(window_), bounding);
+    if (bounding != region) cairo_region_destroy(bounding);
+    shaped_ = shape;
+  }
   cairo_region_destroy(region);
 }
 

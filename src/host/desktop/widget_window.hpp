@@ -123,6 +123,12 @@ class WidgetWindow {
   gulong afterPaintHandler_ = 0;
   GdkFrameClock* frameClock_ = nullptr;
   GdkScreen* screen_ = nullptr;
+  struct Shape {
+    platform::widgetkit::WidgetFamily family;
+    bool composited;
+    bool operator==(const Shape&) const = default;
+  };
+  std::optional<Shape> shaped_;  ///< the bounding shape set last
   gulong compositedChanged_ = 0;
 
   struct Press {

@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """The user's own window in the desktops' tests: a plain GTK window of one colour, maximized or
-of a given size, that prints a JSON line whenever it becomes active or inactive.
+of a given size, that prints a JSON line whenever it becomes active or inactive. `desktop` makes
+it the desktop's own icons window instead: an undecorated desktop window over the whole screen.
 
-    user_window.py TITLE (maximized | WIDTHxHEIGHT)
+    user_window.py TITLE (maximized | WIDTHxHEIGHT | desktop)
 """
 
 import json
@@ -25,7 +26,13 @@ def say(**fields):
 def main():
     title, size = sys.argv[1], sys.argv[2]
     window = Gtk.Window(title=title)
-    if size == "maximized":
+    if size == "desktop":
+        window.set_type_hint(Gdk.WindowTypeHint.DESKTOP)
+        window.set_decorated(False)
+        screen = Gdk.Screen.get_default()
+        window.move(0, 0)
+        window.set_default_size(screen.get_width(), screen.get_height())
+    elif size == "maximized":
         window.set_default_size(400, 300)
         window.maximize()
     else:

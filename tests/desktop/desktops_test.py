@@ -30,12 +30,7 @@ FAMILIES = {TODAY: "small", ATTENTION: "medium"}
 
 # Cells of the table whose behaviour the host does not have yet on that desktop: what was seen.
 # A cell leaves this table as its behaviour comes.
-NOT_DONE = {
-    ("kwin", "test_the_users_window_stays_active_after_a_tap"):
-        "the tap makes the widget KWin's active window",
-    ("kwin", "test_a_drag_of_absolute_motions_moves_it_with_the_pointer"):
-        "a drag of 50 px in 5 absolute motions moved it 30 px (in 10: 25 px)",
-}
+NOT_DONE = {}
 
 # Cells whose behaviour the desktop itself does not offer: why.
 NOT_OFFERED = {

@@ -203,7 +203,7 @@ void DesktopHost::monitorsChanged(GdkMonitor* gone) {
   }
 }
 
-void DesktopHost::open(Placement placement) {
+void DesktopHost::open(Placement placement, bool saveFirst) {
   const auto& widget = catalogue_.widget(placement.kind);
   GdkMonitor* monitor = monitorFor(placement.monitor);
   if (monitor != nullptr) {
@@ -217,6 +217,8 @@ void DesktopHost::open(Placement placement) {
                                                platform::ui::localizedString(widget.displayName()));
   auto& opened = *window;
   windows_.push_back(std::move(window));
+  // Saved before it is said, so that whoever reads the event finds the file written.
+  if (saveFirst) save();
   events_.placed(opened.shown().kind, opened.shown().family, opened.frame());
   reload(opened, DrawReason::start);
 }
@@ -333,8 +335,9 @@ void DesktopHost::moved(WidgetWindow& window) {
   } else if (kept.origin.x != placement.origin->x || kept.origin.y != placement.origin->y) {
     window.moveTo(kept.monitor, kept.origin, placement.monitor);
   }
-  events_.placed(window.shown().kind, window.shown().family, window.frame());
+  // Saved before it is said, so that whoever reads the event finds the file written.
   save();
+  events_.placed(window.shown().kind, window.shown().family, window.frame());
 }
 
 void DesktopHost::closed(WidgetWindow& window) {
@@ -386,8 +389,8 @@ void DesktopHost::menuRequested(WidgetWindow& window, const GdkEvent* event) {
     // A larger family may reach past the monitor's edge.
     const auto kept = keptWhole(target->monitor(), *target->placement().origin, family);
     target->moveTo(kept.monitor, kept.origin, target->placement().monitor);
-    events_.placed(target->shown().kind, family, target->frame());
     save();
+    events_.placed(target->shown().kind, family, target->frame());
   };
   actions.add = [this, target, alive](const platform::widgetkit::WidgetConfiguration& widget) {
     Placement placement{widget.kind(), platform::widgetkit::WidgetFamily::systemMedium,
@@ -415,8 +418,7 @@ void DesktopHost::menuRequested(WidgetWindow& window, const GdkEvent* event) {
       placement.origin = origin;
       placement.monitor = beside.monitor;
     }
-    open(stacked({placement}).front());
-    save();
+    open(stacked({placement}).front(), true);
   };
   actions.remove = [this, target] { remove(target); };
   actions.quit = [this] { quit(); };

@@ -49,7 +49,8 @@ class DesktopHost final : public WidgetWindow::Delegate {
   const std::vector<std::unique_ptr<WidgetWindow>>& windows() const { return windows_; }
 
  private:
-  void open(Placement placement);
+  /// Opens the placement's window; `saveFirst`: saves the placements before saying so.
+  void open(Placement placement, bool saveFirst = false);
   void reload(WidgetWindow& window, DrawReason reason);
   void schedule(WidgetWindow& window, const platform::widgetkit::HostTimeline& timeline);
   void documentChanged();

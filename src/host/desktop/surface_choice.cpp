@@ -20,6 +20,19 @@ bool offers(const std::vector<std::string>& globals, std::string_view interface)
   return std::find(globals.begin(), globals.end(), interface) != globals.end();
 }
 
+// KWin (Plasma) makes a layer surface its active window when it is clicked, whatever its
+// keyboard interactivity and layer, so that the user's window loses the focus; an X11 window
+// that refuses input is never activated there. Known by interfaces only KWin offers every
+// client (wlroots compositors offer KDE's server-decoration and idle ones too, not these).
+bool isKWin(const std::vector<std::string>& globals) {
+  return offers(globals, "org_kde_kwin_shadow_manager") ||
+         offers(globals, "org_kde_kwin_appmenu_manager");
+}
+
+bool layerShellWanted(const std::vector<std::string>& globals) {
+  return offers(globals, layerShellInterface) && !isKWin(globals);
+}
+
 // Whether GDK_BACKEND (a comma-separated list, `*` for any) lets GTK open `backend`.
 bool backendAllowed(std::string_view backend) {
   const char* list = std::getenv("GDK_BACKEND");
@@ -68,7 +81,8 @@ bool xDisplayAnswers() {
 
 std::optional<SurfaceChoice> chooseSurfaceKind(const SessionDisplays& session) {
   if (session.waylandGlobals) {
-    if (offers(*session.waylandGlobals, layerShellInterface)) {
+    if (offers(*session.waylandGlobals, layerShellInterface) &&
+        (!isKWin(*session.waylandGlobals) || !session.xDisplay)) {
       return SurfaceChoice{SurfaceKind::layerShell, std::nullopt};
     }
     // Through the compositor's X display the widgets keep every behaviour of a desktop
@@ -86,7 +100,7 @@ SessionDisplays probeSession() {
   SessionDisplays session;
   session.waylandGlobals = waylandGlobals();
   // Only where it may be needed: an X display may start Xwayland on demand.
-  if (!session.waylandGlobals || !offers(*session.waylandGlobals, layerShellInterface)) {
+  if (!session.waylandGlobals || !layerShellWanted(*session.waylandGlobals)) {
     session.xDisplay = xDisplayAnswers();
   }
   return session;

@@ -1,6 +1,7 @@
 // Which surface the widget windows get, decided from what the session offers before GTK opens
-// its display: a layer surface where the Wayland compositor offers layer-shell, else an X11
-// window through the X display (Xwayland in a GNOME session), a plain Wayland window last.
+// its display: a layer surface where the Wayland compositor offers layer-shell (KWin aside,
+// which activates a clicked layer surface), else an X11 window through the X display (Xwayland
+// in a GNOME or Plasma session), a plain Wayland window last.
 #pragma once
 
 #include <optional>

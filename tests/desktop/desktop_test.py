@@ -488,7 +488,10 @@ class Events(DesktopCase):
         began = time.monotonic()
         host.process.send_signal(signal.SIGTERM)
         host.process.wait(10)
-        self.assertLess(time.monotonic() - began, 1.0)
+        # A host held by the pipe would wait here for as long as the reader stalls. Under the
+        # sanitizers LeakSanitizer's scan of the heap at exit takes about a second more.
+        limit = 3.0 if "ASAN_OPTIONS" in os.environ else 1.0
+        self.assertLess(time.monotonic() - began, limit)
         self.assertEqual(host.process.returncode, 0)
 
     def test_a_reader_gone_ends_the_events_not_the_host(self):

@@ -11,6 +11,7 @@ import shutil
 import signal
 import subprocess
 import sys
+import termios
 import tempfile
 import time
 import unittest
@@ -434,6 +435,16 @@ class Events(DesktopCase):
             self.scratch.replace_document(document_with_counter(counter))
             time.sleep(0.06)
 
+    def fill(self, fd, deadline=30):
+        """Changes the document until the host's lines fill the pipe unread (a line written
+        whole or not at all: the last one may not fit in what is left)."""
+        counter = 1000
+        end = time.monotonic() + deadline
+        while int.from_bytes(fcntl.ioctl(fd, termios.FIONREAD, b"\0" * 4), "little") < 4096 - 200:
+            self.assertLess(time.monotonic(), end, "the host's lines never filled the pipe")
+            self.changes([counter])
+            counter += 1
+
     def shows_counter(self, counter):
         """Whether the small today widget at 400,16 shows `counter`, as `render` draws it."""
         with tempfile.TemporaryDirectory() as out:
@@ -452,9 +463,12 @@ class Events(DesktopCase):
     def test_a_stalled_reader_loses_the_oldest_lines_and_never_holds_the_host(self):
         host = self.start(THREE + ["--events-capacity", "256"])
         # The smallest pipe the kernel gives, so that a few dozen lines fill it (a line a change:
-        # only the today widget draws anything else).
-        fcntl.fcntl(host.process.stdout.fileno(), 1031, 4096)  # F_SETPIPE_SZ
-        self.changes(range(300, 345))
+        # only the today widget draws anything else); then changes enough to overflow the host's
+        # buffer behind it.
+        fd = host.process.stdout.fileno()
+        fcntl.fcntl(fd, 1031, 4096)  # F_SETPIPE_SZ
+        self.fill(fd)
+        self.changes(range(300, 315))
         self.scratch.rewrite_document(document_with_counter(330))
         self.assertTrue(self.shows_counter(330), "the host stopped drawing")
         # Read again: every line whole, a count of those dropped, the newest kept.
@@ -464,16 +478,20 @@ class Events(DesktopCase):
                 break
         dropped = [e for e in host.events if e["event"] == "dropped"]
         self.assertEqual(len(dropped), 1, host.events)
-        self.assertGreater(dropped[0]["count"], 5)
+        self.assertGreaterEqual(dropped[0]["count"], 3)
         after = host.events[host.events.index(dropped[0]) + 1:]
         self.assertTrue(after and all(e["event"] == "drawn" for e in after), after)
 
         # Stalled again, the host still ends at once on SIGTERM.
-        self.changes(range(400, 445))
+        self.fill(host.process.stdout.fileno())
+        self.changes(range(400, 415))
         began = time.monotonic()
         host.process.send_signal(signal.SIGTERM)
         host.process.wait(10)
-        self.assertLess(time.monotonic() - began, 1.0)
+        # A host held by the pipe would wait here for as long as the reader stalls. Under the
+        # sanitizers LeakSanitizer's scan of the heap at exit takes about a second more.
+        limit = 3.0 if "ASAN_OPTIONS" in os.environ else 1.0
+        self.assertLess(time.monotonic() - began, limit)
         self.assertEqual(host.process.returncode, 0)
 
     def test_a_reader_gone_ends_the_events_not_the_host(self):

@@ -12,7 +12,6 @@ using host::desktop::SurfaceKind;
 
 const std::vector<std::string> withLayerShell{"wl_compositor", "wl_shm", "zwlr_layer_shell_v1",
                                               "xdg_wm_base"};
-// What mutter offers: xdg-shell and its own protocols, no layer-shell.
 // What KWin offers: layer-shell beside its own protocols.
 const std::vector<std::string> kwin{"wl_compositor",
                                     "zwlr_layer_shell_v1",
@@ -23,6 +22,7 @@ const std::vector<std::string> kwin{"wl_compositor",
 // sway offers KDE's server-decoration protocol too, and is no KWin.
 const std::vector<std::string> sway{"wl_compositor", "zwlr_layer_shell_v1", "xdg_wm_base",
                                     "org_kde_kwin_server_decoration_manager", "org_kde_kwin_idle"};
+// What mutter offers: xdg-shell and its own protocols, no layer-shell.
 const std::vector<std::string> withoutLayerShell{"wl_compositor", "wl_shm", "xdg_wm_base",
                                                  "gtk_shell1", "zwlr_layer_shell_v2"};
 

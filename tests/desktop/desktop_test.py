@@ -2,7 +2,6 @@
 """The desktop host on a real X server (Xvfb): its windows against `render`, taps through a
 stand-in Tarnix application, the refresh, its settings file and its command line."""
 
-import datetime
 import fcntl
 import json
 import math
@@ -308,12 +307,6 @@ class TapsWithoutTheApplication(TapCase):
         self.assertEqual(err.count("not opening"), 1, err)
 
 
-def seconds(at):
-    """An event's `at` stamp in seconds since the epoch."""
-    moment = datetime.datetime.strptime(at, "%Y-%m-%dT%H:%M:%S.%fZ")
-    return (moment - datetime.datetime(1970, 1, 1)).total_seconds()
-
-
 def document_with_counter(value):
     return document_with_agent_title(None, value)
 
@@ -346,10 +339,9 @@ class Refresh(DesktopCase):
             drawn = host.drawn_count(start, len(kinds), settle=0.5)
             self.assertEqual(sorted(e["kind"] for e in drawn), kinds, (write.__name__, drawn))
             self.assertTrue(all(e["reason"] == "document" for e in drawn), drawn)
-        # The windows one change repaints are reported together, once all of them are painted,
-        # not each after a round trip of its own.
-        ats = [seconds(e["at"]) for e in drawn]
-        self.assertLess(max(ats) - min(ats), 0.005, drawn)
+        # The windows one change repaints are reported together, once the display has all of
+        # them, not each after a round trip of its own: they share the date they reached it.
+        self.assertEqual(len({e["at"] for e in drawn}), 1, drawn)
         start = len(host.events)
         self.scratch.replace_document(document_with_counter(101))
         self.assertEqual(len(host.drawn_count(start, 3)), 3)

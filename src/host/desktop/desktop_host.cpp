@@ -360,9 +360,10 @@ void DesktopHost::painted(WidgetWindow&) {
     return;
   }
   gdk_display_sync(display_);
+  const Date onScreen = clock_.now();
   for (auto& window : windows_) {
     if (const auto reason = window->takePainted()) {
-      events_.drawn(window->shown().kind, window->shown().family, *reason);
+      events_.drawn(window->shown().kind, window->shown().family, *reason, onScreen);
     }
   }
   if (ready_) return;

@@ -12,7 +12,6 @@
 
 #include "host/desktop/event_buffer.hpp"
 
-#include "platform/foundation/clock.hpp"
 #include "platform/foundation/date.hpp"
 #include "platform/foundation/json_text.hpp"
 
@@ -129,12 +128,11 @@ void EventLog::ready() const {
 }
 
 void EventLog::drawn(std::string_view kind, platform::widgetkit::WidgetFamily family,
-                     DrawReason reason) const {
+                     DrawReason reason, platform::foundation::Date at) const {
   if (!output_ || output_->gone) return;
-  const platform::foundation::Date now = platform::foundation::Clock::system().now();
   write("{\"event\":\"drawn\"" + widgetFields(kind, family) +
         ",\"reason\":" + jsonString(reasonName(reason)) +
-        ",\"at\":" + jsonString(platform::foundation::formatRFC3339(now, 3)) + "}");
+        ",\"at\":" + jsonString(platform::foundation::formatRFC3339(at, 3)) + "}");
 }
 
 void EventLog::opened(std::string_view url, OpenedVia via) const {

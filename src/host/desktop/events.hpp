@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/foundation/date.hpp"
 #include "platform/ui/widget_layout.hpp"
 #include "platform/widgetkit/widget_family.hpp"
 
@@ -35,8 +36,9 @@ class EventLog {
   void placed(std::string_view kind, platform::widgetkit::WidgetFamily family,
               platform::ui::Rect frame) const;
   void ready() const;
-  void drawn(std::string_view kind, platform::widgetkit::WidgetFamily family,
-             DrawReason reason) const;
+  /// A repaint that reached the screen at `at`: the windows of one change share that date.
+  void drawn(std::string_view kind, platform::widgetkit::WidgetFamily family, DrawReason reason,
+             platform::foundation::Date at) const;
   void opened(std::string_view url, OpenedVia via) const;
   void refused(std::string_view url, std::string_view reason) const;
 

@@ -205,9 +205,10 @@ class Desktop:
         """What a client of this session finds in its environment."""
         raise NotImplementedError
 
-    def open_window(self, title, size):
+    def open_window(self, title, size, env=None):
         """The user's window, `maximized` or of a size `WxH`, placed by the window manager."""
-        window = UserWindow(dict(os.environ, **self.user_window_environment()), title, size)
+        window = UserWindow(dict(os.environ, **(env or self.user_window_environment())), title,
+                            size)
         if not window.wait(lambda w: w.mapped):
             window.close()
             raise AssertionError(f"{self.name}: the user's window did not map")
@@ -587,6 +588,14 @@ class KWin(WaylandDesktop):
 
     def user_window_environment(self):
         return dict(super().user_window_environment(), GDK_BACKEND="wayland")
+
+    def open_window(self, title, size):
+        if size != "desktop":
+            return super().open_window(title, size)
+        # GTK on Wayland has no way to ask KWin for a desktop window (KWin takes it for a
+        # normal one): the icons window goes through Xwayland, a DESKTOP-type window there.
+        return super().open_window(
+            title, size, dict(super().user_window_environment(), GDK_BACKEND="x11"))
 
     def x_environment(self):
         return dict(os.environ, DISPLAY=self.display)

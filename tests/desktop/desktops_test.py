@@ -30,15 +30,7 @@ FAMILIES = {TODAY: "small", ATTENTION: "medium"}
 
 # Cells of the table whose behaviour the host does not have yet on that desktop: what was seen.
 # A cell leaves this table as its behaviour comes.
-NOT_DONE = {
-    ("kwin", "test_above_the_desktops_icons_window_also_once_it_is_clicked"):
-        "KWin stacks the widgets below the desktop's icons window (Today, Attention, Desktop "
-        "icons from the bottom up)",
-    ("kwin", "test_closed_through_the_window_manager_is_removed_and_saved"):
-        "after wmctrl -c the settings file is never written",
-    ("kwin", "test_focus_gives_a_widget_the_keyboard_and_escape_gives_it_back"):
-        "after Escape the widget is still KWin's active window",
-}
+NOT_DONE = {}
 
 # Cells whose behaviour the desktop itself does not offer: why.
 NOT_OFFERED = {
@@ -47,6 +39,10 @@ NOT_OFFERED = {
         "openbox offers no close for a desktop window (wmctrl -c does nothing)",
     ("openbox-xcompmgr", "test_closed_through_the_window_manager_is_removed_and_saved"):
         "openbox offers no close for a desktop window (wmctrl -c does nothing)",
+    # KWin reports a desktop window as not closeable, and closes none.
+    ("kwin", "test_closed_through_the_window_manager_is_removed_and_saved"):
+        "KWin offers no close for a desktop window (not closeable there; wmctrl -c does "
+        "nothing)",
 }
 
 DESKTOP = None  # the desktop class this run is for, from the command line
@@ -260,6 +256,12 @@ class Behaviours(unittest.TestCase):
         self.assertTrue(wait_until(lambda: self.user_active(window), 5),
                         f"{self.desktop.name}: the keyboard was not given back; active: "
                         f"{self.desktop.active_title()!r}")
+        # Where the keyboard is handed back by withdrawing the widget a moment, it is shown
+        # again where it was, and kept below the user's window.
+        self.assertEqual(self.wait_frame(TITLES[ATTENTION], FRAMES[ATTENTION]), FRAMES[ATTENTION])
+        self.assertTrue(self.desktop.viewable(TITLES[ATTENTION]))
+        stacking = self.desktop.stacking()
+        self.assertLess(stacking.index(TITLES[ATTENTION]), stacking.index(window.title), stacking)
 
     def test_a_tap_opens_the_rows_url_in_the_application(self):
         host = self.start()

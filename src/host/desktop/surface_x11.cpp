@@ -211,13 +211,31 @@ class X11Surface final : public Surface {
     const auto had =
         reinterpret_cast<::Window>(g_object_steal_data(G_OBJECT(window), previousFocusKey));
     GdkWindow* own = gtk_widget_get_window(GTK_WIDGET(window));
-    if (handBack && own != nullptr) activate(own, had, GDK_WINDOW_XID(own));
+    if (!handBack || own == nullptr) return;
+    if (windowManaged(own) && !managedWindow(own, had)) {
+      // The keyboard came from no window the window manager manages (on KWin, a Wayland window
+      // beside Xwayland, which leaves the X focus on a window of KWin's own), so no request can
+      // name it: withdrawn, ours leaves the keyboard to the window that had it before, and is
+      // mapped again without taking it.
+      gtk_widget_hide(GTK_WIDGET(window));
+      gtk_widget_show(GTK_WIDGET(window));
+      return;
+    }
+    activate(own, had, GDK_WINDOW_XID(own));
   }
 
  private:
   static bool windowManaged(GdkWindow* own) {
     return gdk_x11_screen_supports_net_wm_hint(gdk_window_get_screen(own),
                                                gdk_atom_intern_static_string("_NET_ACTIVE_WINDOW"));
+  }
+
+  static bool managedWindow(GdkWindow* own, ::Window window) {
+    if (window <= PointerRoot) return false;
+    Display* x = GDK_WINDOW_XDISPLAY(own);
+    const auto clients =
+        rootWindows(x, DefaultRootWindow(x), XInternAtom(x, "_NET_CLIENT_LIST", False));
+    return std::find(clients.begin(), clients.end(), window) != clients.end();
   }
 
   // The window with the keyboard: the window manager's active window, else (a window manager

@@ -165,15 +165,26 @@ class Behaviours(unittest.TestCase):
     def test_looks_as_render_draws_it(self):
         host = self.start()
         with tempfile.TemporaryDirectory() as out:
-            time.sleep(0.3)
-            shot = self.shot(out)
-            # What lies below the transparent corners: the desktop beside the widgets.
-            r, g, b = rgb(shot, crop=[WIDTH_BESIDE, 20, 1, 1])
-            for kind, frame in host.frames().items():
-                rendered = tarnix(self.scratch, "render", "--kind", kind, "--family",
-                                  FAMILIES[kind], "--scale", "1", "--out", out).stdout.strip()
-                expected = rgb(rendered, flatten=True, background=f"rgb({r},{g},{b})")
-                far, mean = difference(rgb(shot, crop=frame), expected)
+            rendered = {kind: tarnix(self.scratch, "render", "--kind", kind, "--family",
+                                     FAMILIES[kind], "--scale", "1", "--out", out).stdout.strip()
+                        for kind in host.frames()}
+            # A compositing manager repaints the screen in its own time: the screen is read
+            # again until it has settled, for a few seconds at most.
+            deadline = time.monotonic() + 5
+            while True:
+                time.sleep(0.3)
+                shot = self.shot(out)
+                # What lies below the transparent corners: the desktop beside the widgets.
+                r, g, b = rgb(shot, crop=[WIDTH_BESIDE, 20, 1, 1])
+                differences = {
+                    kind: difference(rgb(shot, crop=frame),
+                                     rgb(rendered[kind], flatten=True,
+                                         background=f"rgb({r},{g},{b})"))
+                    for kind, frame in host.frames().items()}
+                if all(far < 0.005 and mean < 3.0 for far, mean in differences.values()) or \
+                        time.monotonic() > deadline:
+                    break
+            for kind, (far, mean) in differences.items():
                 self.assertLess(far, 0.005, f"{self.desktop.name}: {kind}: {far:.2%} of the "
                                 "pixels differ from render's")
                 self.assertLess(mean, 3.0, f"{self.desktop.name}: {kind}")

@@ -576,6 +576,16 @@ TEST(HostWatch, InotifyEventsThatConcernTheDocument) {
   }
 }
 
+// `change`, then the three widgets drawn again by `watch` for it. The rounds of the step before
+// have all come first (a step may well cause two).
+void expectRedrawnAfter(Process& watch, const char* step, const std::function<void()>& change) {
+  const std::size_t before = watch.readLines(1000, std::chrono::milliseconds(300)).size();
+  change();
+  const auto lines = watch.readLines(before + 3, std::chrono::seconds(10));
+  ASSERT_EQ(lines.size(), before + 3) << step;
+  EXPECT_NE(lines.back().find(": document changed"), std::string::npos) << step;
+}
+
 // The container made after `watch` started (its parent watched meanwhile), then removed and
 // made again: each time, the widgets are drawn again, and a later write is still seen.
 TEST(HostWatch, FollowsTheContainerAsItAppearsAndGoesAway) {
@@ -583,24 +593,17 @@ TEST(HostWatch, FollowsTheContainerAsItAppearsAndGoesAway) {
   std::filesystem::remove_all(containers.container());
   Process watch({"--containers", containers.root(), "watch", "--out", containers.root() + "/out"});
   ASSERT_EQ(watch.readLines(3, std::chrono::seconds(20)).size(), 3u);
-  const auto redrawnAfter = [&](const char* step, const std::function<void()>& change) {
-    // The rounds of the step before have all come (a step may well cause two).
-    const std::size_t before = watch.readLines(1000, std::chrono::milliseconds(300)).size();
-    change();
-    const auto lines = watch.readLines(before + 3, std::chrono::seconds(10));
-    ASSERT_EQ(lines.size(), before + 3) << step;
-    EXPECT_NE(lines.back().find(": document changed"), std::string::npos) << step;
-  };
   const auto makeContainer = [&] {
     std::filesystem::create_directories(containers.container());
     containers.useExample();
   };
   const auto writeDocument = [&] { containers.write(exampleText()); };
-  redrawnAfter("container made", makeContainer);
-  redrawnAfter("document written", writeDocument);
-  redrawnAfter("container removed", [&] { std::filesystem::remove_all(containers.container()); });
-  redrawnAfter("container made again", makeContainer);
-  redrawnAfter("document written again", writeDocument);
+  expectRedrawnAfter(watch, "container made", makeContainer);
+  expectRedrawnAfter(watch, "document written", writeDocument);
+  expectRedrawnAfter(watch, "container removed",
+                     [&] { std::filesystem::remove_all(containers.container()); });
+  expectRedrawnAfter(watch, "container made again", makeContainer);
+  expectRedrawnAfter(watch, "document written again", writeDocument);
   watch.signal(SIGTERM);
   EXPECT_EQ(watch.finish(std::chrono::seconds(10)).status, 0);
 }
@@ -618,24 +621,19 @@ TEST(HostWatch, FollowsALinkedContainerToItsNewTargetAndSeesPermissionsChange) {
   std::filesystem::copy_file(containers.document(), second + "/widget-snapshot.json");
   Process watch({"--containers", containers.root(), "watch", "--out", containers.root() + "/out"});
   ASSERT_EQ(watch.readLines(3, std::chrono::seconds(20)).size(), 3u);
-  const auto redrawnAfter = [&](const char* step, const std::function<void()>& change) {
-    const std::size_t before = watch.readLines(1000, std::chrono::milliseconds(300)).size();
-    change();
-    const auto lines = watch.readLines(before + 3, std::chrono::seconds(10));
-    ASSERT_EQ(lines.size(), before + 3) << step;
-    EXPECT_NE(lines.back().find(": document changed"), std::string::npos) << step;
-  };
   using std::filesystem::perms;
-  redrawnAfter("link pointed elsewhere", [&] {
+  expectRedrawnAfter(watch, "link pointed elsewhere", [&] {
     const auto temporary = containers.root() + "/link.tmp";
     std::filesystem::create_directory_symlink(second, temporary);
     std::filesystem::rename(temporary, containers.container());
   });
   // Watched now through the new link: the old target's changes are no longer the document's.
-  redrawnAfter("document written in the new target", [&] { containers.write(exampleText()); });
-  redrawnAfter("document made readable",
-               [&] { std::filesystem::permissions(containers.document(), perms::owner_read); });
-  redrawnAfter("container made readable", [&] {
+  expectRedrawnAfter(watch, "document written in the new target",
+                     [&] { containers.write(exampleText()); });
+  expectRedrawnAfter(watch, "document made readable", [&] {
+    std::filesystem::permissions(containers.document(), perms::owner_read);
+  });
+  expectRedrawnAfter(watch, "container made readable", [&] {
     std::filesystem::permissions(second, perms::owner_all | perms::group_read | perms::others_read);
   });
   watch.signal(SIGTERM);

@@ -17,10 +17,11 @@ namespace host::desktop {
 using platform::foundation::Date;
 using platform::widgetkit::sizeOf;
 
-DesktopHost::DesktopHost(const Catalogue& catalogue, GdkDisplay* display, const Surface& surface,
-                         const EventLog& events, const Launcher& launcher, DesktopSettings settings,
-                         std::ostream& err)
+DesktopHost::DesktopHost(const Catalogue& catalogue, const PreparedMeasurer& measurer,
+                         GdkDisplay* display, const Surface& surface, const EventLog& events,
+                         const Launcher& launcher, DesktopSettings settings, std::ostream& err)
     : catalogue_(catalogue),
+      measurer_(measurer),
       display_(display),
       surface_(surface),
       events_(events),

@@ -16,6 +16,7 @@
 #include "host/desktop/events.hpp"
 #include "host/desktop/launcher.hpp"
 #include "host/desktop/placement.hpp"
+#include "host/desktop/prepared_measurer.hpp"
 #include "host/desktop/settings_watch.hpp"
 #include "host/desktop/surface.hpp"
 #include "host/desktop/widget_window.hpp"
@@ -31,9 +32,9 @@ struct DesktopSettings {
 
 class DesktopHost final : public WidgetWindow::Delegate {
  public:
-  DesktopHost(const Catalogue& catalogue, GdkDisplay* display, const Surface& surface,
-              const EventLog& events, const Launcher& launcher, DesktopSettings settings,
-              std::ostream& err);
+  DesktopHost(const Catalogue& catalogue, const PreparedMeasurer& measurer, GdkDisplay* display,
+              const Surface& surface, const EventLog& events, const Launcher& launcher,
+              DesktopSettings settings, std::ostream& err);
   ~DesktopHost();
 
   /// Opens a window for each placement (stacked where they give no origin) and draws it.
@@ -89,10 +90,10 @@ class DesktopHost final : public WidgetWindow::Delegate {
   void menuRequested(WidgetWindow& window, const GdkEvent* event) override;
   void painted(WidgetWindow& window) override;
   void closed(WidgetWindow& window) override;
-  const platform::ui::SystemTextMeasurer& measurer() const override { return measurer_; }
+  const platform::ui::SystemTextMeasurer& measurer() const override { return measurer_.get(); }
 
   const Catalogue& catalogue_;
-  platform::ui::SystemTextMeasurer measurer_;
+  const PreparedMeasurer& measurer_;
   GdkDisplay* display_;
   const Surface& surface_;
   const EventLog& events_;

@@ -206,6 +206,8 @@ int run(const platform::widgetkit::HostBundle& bundle, const std::vector<std::st
     const bool lockPositions = saved.lockPositions;
     const auto placements =
         chosenPlacements(std::move(requested), std::move(saved), catalogue, err);
+    // The fonts load on a worker while the display opens and the first window is made.
+    const PreparedMeasurer measurer(catalogue, placements);
 
     // The surface is chosen from what the session offers, and GTK then opens the display that
     // surface needs (Xwayland's in a session whose compositor has no layer-shell).
@@ -226,7 +228,7 @@ int run(const platform::widgetkit::HostBundle& bundle, const std::vector<std::st
     });
     const EventLog events(options.events, options.eventsCapacity);
     const Launcher launcher(TARNIX_APP_DESKTOP_ID, events, err);
-    DesktopHost host(catalogue, display, *surface, events, launcher,
+    DesktopHost host(catalogue, measurer, display, *surface, events, launcher,
                      DesktopSettings{settings, options.timerRate, lockPositions}, err);
     host.place(placements);
     instance->serve([&catalogue, &host](const std::vector<std::string>& handed) {

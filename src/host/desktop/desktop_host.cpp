@@ -17,11 +17,28 @@ namespace host::desktop {
 using platform::foundation::Date;
 using platform::widgetkit::sizeOf;
 
-DesktopHost::DesktopHost(const Catalogue& catalogue, const PreparedMeasurer& measurer,
+namespace {
+
+std::optional<std::string> documentFile(const Catalogue& catalogue) {
+  const auto& location = catalogue.document().location;
+  const auto document = location ? location() : std::nullopt;
+  if (document && document->path()) return *document->path();
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::unique_ptr<DocumentChanges> watchDocument(const Catalogue& catalogue) {
+  const auto path = documentFile(catalogue);
+  return path ? std::make_unique<DocumentChanges>(*path) : nullptr;
+}
+
+DesktopHost::DesktopHost(const Catalogue& catalogue,
+                         std::unique_ptr<DocumentChanges> documentChanges, PreparedStart& start,
                          GdkDisplay* display, const Surface& surface, const EventLog& events,
                          const Launcher& launcher, DesktopSettings settings, std::ostream& err)
     : catalogue_(catalogue),
-      measurer_(measurer),
+      start_(start),
       display_(display),
       surface_(surface),
       events_(events),
@@ -30,12 +47,9 @@ DesktopHost::DesktopHost(const Catalogue& catalogue, const PreparedMeasurer& mea
       err_(err),
       clock_(settings_.timerRate),
       loop_(g_main_loop_new(nullptr, FALSE)) {
-  const auto& location = catalogue_.document().location;
-  const auto document = location ? location() : std::nullopt;
-  if (document && document->path()) {
-    documentPath_ = *document->path();
-    watch_ = std::make_unique<DocumentChanges>(*document->path(), [this] { documentChanged(); });
-  }
+  documentPath_ = documentFile(catalogue_);
+  watch_ = std::move(documentChanges);
+  if (watch_) watch_->connect([this] { documentChanged(); });
   settingsWatch_ =
       std::make_unique<SettingsWatch>(settings_.path, [this] { settingsEdited(false); });
   // The widgets of a monitor that goes away go to the primary one, and back to their own once
@@ -226,7 +240,11 @@ void DesktopHost::open(Placement placement, bool saveFirst) {
 
 void DesktopHost::reload(WidgetWindow& window, DrawReason reason) {
   const auto& widget = catalogue_.widget(window.shown().kind);
-  const auto timeline = requestTimeline(widget, window.shown().family);
+  auto prepared = reason == DrawReason::start
+                      ? start_.take(window.shown().kind, window.shown().family)
+                      : std::nullopt;
+  const auto timeline =
+      prepared ? std::move(*prepared) : requestTimeline(widget, window.shown().family);
   window.showEntry(currentEntry(timeline, clock_.now()), reason);
   schedule(window, timeline);
 }
@@ -260,6 +278,8 @@ void DesktopHost::schedule(WidgetWindow& window,
 }
 
 void DesktopHost::documentChanged() {
+  // What the worker read at the start may be older than this change.
+  start_.discard();
   for (auto& window : windows_) reload(*window, DrawReason::document);
   returnFreedMemory();
 }

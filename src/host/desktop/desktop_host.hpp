@@ -16,7 +16,7 @@
 #include "host/desktop/events.hpp"
 #include "host/desktop/launcher.hpp"
 #include "host/desktop/placement.hpp"
-#include "host/desktop/prepared_measurer.hpp"
+#include "host/desktop/prepared_start.hpp"
 #include "host/desktop/settings_watch.hpp"
 #include "host/desktop/surface.hpp"
 #include "host/desktop/widget_window.hpp"
@@ -30,11 +30,18 @@ struct DesktopSettings {
   bool lockPositions = false;  ///< "Lock positions", as the settings file last said
 };
 
+/// The catalogue's document watched from now on, so that a change after this is seen by the
+/// host that takes the watch over; none where the document is not a file.
+std::unique_ptr<DocumentChanges> watchDocument(const Catalogue& catalogue);
+
 class DesktopHost final : public WidgetWindow::Delegate {
  public:
-  DesktopHost(const Catalogue& catalogue, const PreparedMeasurer& measurer, GdkDisplay* display,
-              const Surface& surface, const EventLog& events, const Launcher& launcher,
-              DesktopSettings settings, std::ostream& err);
+  /// `documentChanges`: the document's watch (see `watchDocument`), none for a document that
+  /// is not a file; `start`: the first timelines and the measurer, made ready meanwhile.
+  DesktopHost(const Catalogue& catalogue, std::unique_ptr<DocumentChanges> documentChanges,
+              PreparedStart& start, GdkDisplay* display, const Surface& surface,
+              const EventLog& events, const Launcher& launcher, DesktopSettings settings,
+              std::ostream& err);
   ~DesktopHost();
 
   /// Opens a window for each placement (stacked where they give no origin) and draws it.
@@ -90,10 +97,10 @@ class DesktopHost final : public WidgetWindow::Delegate {
   void menuRequested(WidgetWindow& window, const GdkEvent* event) override;
   void painted(WidgetWindow& window) override;
   void closed(WidgetWindow& window) override;
-  const platform::ui::SystemTextMeasurer& measurer() const override { return measurer_.get(); }
+  const platform::ui::SystemTextMeasurer& measurer() const override { return start_.measurer(); }
 
   const Catalogue& catalogue_;
-  const PreparedMeasurer& measurer_;
+  PreparedStart& start_;
   GdkDisplay* display_;
   const Surface& surface_;
   const EventLog& events_;

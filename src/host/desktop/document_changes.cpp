@@ -7,7 +7,11 @@
 namespace host::desktop {
 
 DocumentChanges::DocumentChanges(const std::string& documentPath, std::function<void()> changed)
-    : watch_(documentPath), changed_(std::move(changed)) {
+    : DocumentChanges(documentPath) {
+  changed_ = std::move(changed);
+}
+
+DocumentChanges::DocumentChanges(const std::string& documentPath) : watch_(documentPath) {
   if (watch_.fd() < 0) return;
   source_ = g_unix_fd_add(
       watch_.fd(), G_IO_IN,
@@ -24,7 +28,19 @@ DocumentChanges::~DocumentChanges() {
   if (source_ != 0) g_source_remove(source_);
 }
 
+void DocumentChanges::connect(std::function<void()> changed) {
+  changed_ = std::move(changed);
+  if (unheard_) {
+    unheard_ = false;
+    noteChange();
+  }
+}
+
 void DocumentChanges::noteChange() {
+  if (!changed_) {
+    unheard_ = true;
+    return;
+  }
   if (coalescing_ != 0) {
     changedSince_ = true;
     return;

@@ -14,9 +14,14 @@ class DocumentChanges {
   /// `changed` runs at once on the first change, then at most once more per 50 ms while changes
   /// keep coming.
   DocumentChanges(const std::string& documentPath, std::function<void()> changed);
+  /// Watching starts now, before anyone reads the document; what to run comes with `connect`.
+  explicit DocumentChanges(const std::string& documentPath);
   ~DocumentChanges();
   DocumentChanges(const DocumentChanges&) = delete;
   DocumentChanges& operator=(const DocumentChanges&) = delete;
+
+  /// From now on a change runs `changed`; a change seen before runs it at once.
+  void connect(std::function<void()> changed);
 
   static constexpr unsigned coalescingMilliseconds = 50;
 
@@ -29,6 +34,7 @@ class DocumentChanges {
   unsigned source_ = 0;
   unsigned coalescing_ = 0;
   bool changedSince_ = false;
+  bool unheard_ = false;  ///< a change seen before anything was connected
 };
 
 }  // namespace host::desktop

@@ -206,8 +206,10 @@ int run(const platform::widgetkit::HostBundle& bundle, const std::vector<std::st
     const bool lockPositions = saved.lockPositions;
     const auto placements =
         chosenPlacements(std::move(requested), std::move(saved), catalogue, err);
-    // The fonts load on a worker while the display opens and the first window is made.
-    const PreparedMeasurer measurer(catalogue, placements);
+    // Watched before its first read; the first timelines and layouts are made on a worker
+    // while GTK opens the display and makes the first window.
+    auto documentChanges = watchDocument(catalogue);
+    PreparedStart start(catalogue, placements);
 
     // The surface is chosen from what the session offers, and GTK then opens the display that
     // surface needs (Xwayland's in a session whose compositor has no layer-shell).
@@ -228,9 +230,11 @@ int run(const platform::widgetkit::HostBundle& bundle, const std::vector<std::st
     });
     const EventLog events(options.events, options.eventsCapacity);
     const Launcher launcher(TARNIX_APP_DESKTOP_ID, events, err);
-    DesktopHost host(catalogue, measurer, display, *surface, events, launcher,
-                     DesktopSettings{settings, options.timerRate, lockPositions}, err);
+    DesktopHost host(catalogue, std::move(documentChanges), start, display, *surface, events,
+                     launcher, DesktopSettings{settings, options.timerRate, lockPositions}, err);
     host.place(placements);
+    // Later widgets, and those of later starts, ask for their own.
+    start.discard();
     instance->serve([&catalogue, &host](const std::vector<std::string>& handed) {
       return handOver(handed, catalogue, host);
     });

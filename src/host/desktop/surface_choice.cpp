@@ -1,6 +1,6 @@
 // The surface decided from the session, and the look at the session it is decided from: one
-// connection to the Wayland compositor for its registry, one to the X display, both closed
-// again before GTK opens its own.
+// connection to the Wayland compositor for its registry and, in a Wayland session, one to the X
+// display, both closed again before GTK opens its own.
 #include "host/desktop/surface_choice.hpp"
 
 #include <X11/Xlib.h>
@@ -68,9 +68,13 @@ std::optional<std::vector<std::string>> waylandGlobals() {
   return globals;
 }
 
-bool xDisplayAnswers() {
+bool xDisplayNamed() {
   const char* name = std::getenv("DISPLAY");
-  if (name == nullptr || *name == '\0' || !backendAllowed("x11")) return false;
+  return name != nullptr && *name != '\0' && backendAllowed("x11");
+}
+
+bool xDisplayAnswers() {
+  if (!xDisplayNamed()) return false;
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) return false;
   XCloseDisplay(display);
@@ -99,8 +103,12 @@ std::optional<SurfaceChoice> chooseSurfaceKind(const SessionDisplays& session) {
 SessionDisplays probeSession() {
   SessionDisplays session;
   session.waylandGlobals = waylandGlobals();
-  // Only where it may be needed: an X display may start Xwayland on demand.
-  if (!session.waylandGlobals || !layerShellWanted(*session.waylandGlobals)) {
+  if (!session.waylandGlobals) {
+    // Without Wayland the X display is the only one there is: whether it answers, GTK's own
+    // connection says, and a connection of the host's own first would only cost the start.
+    session.xDisplay = xDisplayNamed();
+  } else if (!layerShellWanted(*session.waylandGlobals)) {
+    // Only where it may be needed: an X display may start Xwayland on demand.
     session.xDisplay = xDisplayAnswers();
   }
   return session;

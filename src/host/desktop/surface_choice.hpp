@@ -20,7 +20,8 @@ enum class SurfaceKind {
 struct SessionDisplays {
   /// The interfaces the Wayland compositor's registry offers, when one answered.
   std::optional<std::vector<std::string>> waylandGlobals;
-  /// Whether an X display answered (an X server, or the compositor's Xwayland).
+  /// Whether there is an X display: in a Wayland session one that answered (the compositor's
+  /// Xwayland), elsewhere the one `DISPLAY` names.
   bool xDisplay = false;
 };
 
@@ -34,9 +35,9 @@ struct SurfaceChoice {
 /// answered.
 std::optional<SurfaceChoice> chooseSurfaceKind(const SessionDisplays& session);
 
-/// Looks at the session: the registry of `WAYLAND_DISPLAY`'s compositor and whether `DISPLAY`
-/// answers. Where `GDK_BACKEND` names backends, only those are looked at, as GTK would open
-/// no other.
+/// Looks at the session: the registry of `WAYLAND_DISPLAY`'s compositor and, where it answers,
+/// whether `DISPLAY` does too. Where `GDK_BACKEND` names backends, only those are looked at, as GTK
+/// would open no other.
 SessionDisplays probeSession();
 
 /// The name of GTK's backend for the surface, for `gdk_set_allowed_backends`.

@@ -362,6 +362,33 @@ class Refresh(DesktopCase):
             write(document_with_counter(101))
             self.assertEqual(host.drawn_since(start, 1.0), [], write.__name__)
 
+    def test_a_document_replaced_while_the_host_starts_is_the_one_it_shows(self):
+        # The first timelines are asked for while GTK opens the display. A large document makes
+        # that first read last; whenever during the start it is replaced, from before the read
+        # to after the first paint, the widget settles on the new one.
+        document = json.loads(document_with_counter(300))
+        agent = document["activeAgents"][0]
+        document["activeAgents"] += [dict(agent, id=f"0000ABCD-0000-4000-8000-{n:012d}",
+                                          title=f"Agent {n} " + "draft the findings memo " * 40)
+                                     for n in range(6000)]
+        large = json.dumps(document)
+        for counter, delay in enumerate([0, 0.03, 0.04, 0.05, 0.06, 0.07, 0.09, 0.15, 0.3], 301):
+            self.scratch.replace_document(large)
+            host = self.start(THREE[2:4], ready=False)
+            time.sleep(delay)
+            self.scratch.replace_document(document_with_counter(counter))
+            self.assertIsNotNone(host.wait_ready(), host.events)
+            host.drawn_since(len(host.events), 0.5)
+            with tempfile.TemporaryDirectory() as out:
+                shot = os.path.join(out, "screen.png")
+                screenshot(self.x.display, shot)
+                rendered = tarnix(self.scratch, "render", "--kind", "TarnixTodayStatsWidget",
+                                  "--family", "small", "--scale", "1", "--out", out).stdout
+                far, _ = difference(rgb(shot, crop=[400, 16, 170, 170]),
+                                    rgb(rendered.strip(), flatten=True))
+                self.assertLess(far, 0.005, (counter, delay, host.events))
+            self.assertEqual(host.stop()[0], 0)
+
     def test_a_burst_of_writes_is_taken_as_one_and_ends_on_the_last(self):
         host = self.start(THREE[2:4])  # the small today widget alone
         texts = [document_with_counter(counter) for counter in range(200, 220)]

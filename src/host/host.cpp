@@ -19,6 +19,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "host/command_word.hpp"
 #include "host/commands.hpp"
 #include "host/install_layout.hpp"
 #include "platform/foundation/file_manager.hpp"
@@ -59,38 +60,32 @@ std::optional<std::int64_t> parseCount(const std::string& text, const std::strin
   return value;
 }
 
-// Runs the desktop host, its own executable, with the command line's arguments after `desktop`
-// (and the containers root); answers only when it cannot be run.
-int execDesktop(const std::vector<std::string>& arguments, std::ostream& err) {
-  const auto found = desktopExecutable();
+// Hands `desktop` to the `tarnix-widgets` command, the one place that starts the desktop host,
+// with the containers root first as that command takes it. Only a run of this program by hand
+// comes here: the command itself sends `desktop` straight to the desktop host.
+int execCommand(const std::vector<std::string>& arguments, std::ostream& err) {
+  const auto found = headlessExecutable();
   if (!found) {
-    err << "tarnix-widgets: cannot find tarnix-widgets-desktop: /proc/self/exe cannot be read\n";
+    err << "tarnix-widgets: cannot find tarnix-widgets: /proc/self/exe cannot be read\n";
     return 2;
   }
-  const auto desktop = found->string();
-  std::vector<char*> argv{const_cast<char*>(desktop.c_str())};
+  const auto command = found->string();
+  std::vector<char*> argv{const_cast<char*>(command.c_str())};
   for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   std::cout.flush();
-  ::execv(desktop.c_str(), argv.data());
-  err << "tarnix-widgets: cannot run " << desktop << ": " << std::strerror(errno) << "\n";
+  ::execv(command.c_str(), argv.data());
+  err << "tarnix-widgets: cannot run " << command << ": " << std::strerror(errno) << "\n";
   return 2;
 }
 
 // Where the command line's first word that is not an option stands: the command, if any.
-std::optional<std::size_t> commandWord(const std::vector<std::string>& arguments) {
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const auto& argument = arguments[i];
-    if (argument == "--") {
-      return i + 1 < arguments.size() ? std::optional(i + 1) : std::nullopt;
-    }
-    if (argument == "--containers") {
-      ++i;
-      continue;
-    }
-    if (!argument.starts_with("-")) return i;
-  }
-  return std::nullopt;
+std::optional<std::size_t> commandAt(const std::vector<std::string>& arguments) {
+  std::vector<const char*> words;
+  words.reserve(arguments.size());
+  for (const auto& argument : arguments) words.push_back(argument.c_str());
+  const int at = host::commandWord(static_cast<int>(words.size()), words.data());
+  return at < 0 ? std::nullopt : std::optional(static_cast<std::size_t>(at));
 }
 
 bool isCommand(CLI::App& app, const std::string& word) {
@@ -201,7 +196,7 @@ int run(const platform::widgetkit::HostBundle& bundle, const std::vector<std::st
   // `help [COMMAND]` is what many commands answer; an unknown word is named before CLI11 would
   // only say that a subcommand is required.
   auto effective = arguments;
-  if (const auto at = commandWord(arguments)) {
+  if (const auto at = commandAt(arguments)) {
     const auto& word = arguments[*at];
     if (word == "help") {
       if (*at + 1 == arguments.size()) {
@@ -248,8 +243,9 @@ int run(const platform::widgetkit::HostBundle& bundle, const std::vector<std::st
       return 2;
     }
     auto forwarded = desktopCommand->remaining();
+    forwarded.insert(forwarded.begin(), "desktop");
     if (!containers.empty()) forwarded.insert(forwarded.begin(), {"--containers", containers});
-    return execDesktop(forwarded, err);
+    return execCommand(forwarded, err);
   }
   setUpLocalization();
 

@@ -11,7 +11,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kCommand = "tarnix-widgets";
-constexpr const char* kDesktop = "tarnix-widgets-desktop";
 
 std::optional<fs::path> ownDirectory() {
   std::error_code error;
@@ -37,13 +36,6 @@ std::optional<fs::path> commandDirectory() {
   if (!own) return std::nullopt;
   if (present(*own / kCommand)) return own;
   return resolve(*own, TARNIX_LIBEXEC_TO_BINDIR);
-}
-
-std::optional<fs::path> desktopExecutable() {
-  const auto commands = commandDirectory();
-  if (!commands) return std::nullopt;
-  if (present(*commands / kDesktop)) return *commands / kDesktop;
-  return resolve(*commands, TARNIX_BINDIR_TO_LIBEXEC) / kDesktop;
 }
 
 std::optional<fs::path> headlessExecutable() {

@@ -7,15 +7,13 @@
 
 namespace host {
 
-/// The folder holding `tarnix-widgets`: the running executable's own folder, or for the desktop
-/// host installed in libexec, the bindir reached from there. None when /proc/self/exe is gone.
+/// The folder holding `tarnix-widgets`: the running executable's own folder, or for a host
+/// installed in libexec, the bindir reached from there. None when /proc/self/exe is gone.
 std::optional<std::filesystem::path> commandDirectory();
 
-/// `tarnix-widgets-desktop`: beside `tarnix-widgets` in a build tree, else in
-/// `<libexecdir>/tarnix-widgets/`.
-std::optional<std::filesystem::path> desktopExecutable();
-
-/// `tarnix-widgets` itself, the command a desktop entry runs.
+/// `tarnix-widgets` itself, the user's command: what a desktop entry runs, and the one program
+/// that starts the hosts (they live beside it in a build tree, else in
+/// `<libexecdir>/tarnix-widgets/`).
 std::optional<std::filesystem::path> headlessExecutable();
 
 /// The translation catalogues: `locale/` beside the command in a build tree, else the install's

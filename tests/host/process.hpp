@@ -23,10 +23,11 @@ struct Outcome {
   std::string err;
 };
 
-/// A started command whose output is read as it comes.
+/// A started command (by default `tarnix-widgets`) whose output is read as it comes.
 class Process {
  public:
-  explicit Process(const std::vector<std::string>& arguments, const std::string& input = {}) {
+  explicit Process(const std::vector<std::string>& arguments, const std::string& input = {},
+                   const std::string& program = TARNIX_WIDGETS_EXE) {
     int outPipe[2], errPipe[2], inPipe[2];
     if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0 ||
         ::pipe2(inPipe, O_CLOEXEC) != 0) {
@@ -38,7 +39,7 @@ class Process {
       ::dup2(outPipe[1], 1);
       ::dup2(errPipe[1], 2);
       std::vector<char*> argv;
-      std::string exe = TARNIX_WIDGETS_EXE;
+      std::string exe = program;
       argv.push_back(exe.data());
       std::vector<std::string> copy = arguments;
       for (auto& argument : copy) argv.push_back(argument.data());

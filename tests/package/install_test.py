@@ -19,6 +19,8 @@ import xml.etree.ElementTree as ElementTree
 SOURCE, BUILD, VERSION, RELEASE_DATE = sys.argv[1:5]
 PLAIN = sys.argv[5:] == ["plain"]
 PREFIX = "/opt/tarnix-install-test"
+# The internal programs that the command runs.
+HOSTS = ["tarnix-widgets-headless", "tarnix-widgets-desktop"]
 
 
 class Versions(unittest.TestCase):
@@ -61,10 +63,10 @@ class StagedInstall(unittest.TestCase):
                                    "gallery", LANGUAGE="de", LANG="C.UTF-8")
         self.assertEqual(gallery.returncode, 0, gallery.stderr)
         self.assertIn("name: Tarnix-Agenten", gallery.stdout)
-        self.assertTrue(os.path.exists(
-            os.path.join(self.prefix, "libexec", "tarnix-widgets", "tarnix-widgets-desktop")))
-        self.assertFalse(os.path.exists(os.path.join(self.prefix, "bin",
-                                                     "tarnix-widgets-desktop")))
+        for host in HOSTS:
+            self.assertTrue(os.path.exists(os.path.join(self.prefix, "libexec", "tarnix-widgets",
+                                                        host)), host)
+            self.assertFalse(os.path.exists(os.path.join(self.prefix, "bin", host)), host)
         shown = self.run_command("desktop", "--help")
         self.assertEqual(shown.returncode, 0, shown.stderr)
         self.assertIn("--place", shown.stdout)
@@ -89,12 +91,21 @@ class StagedInstall(unittest.TestCase):
             self.assertIn(f'"tarnix-widgets {VERSION}"', f.read())
         if not PLAIN:
             self.skipTest("debug information and sanitizers name the sources in the programs")
-        for program in [self.command, os.path.join(self.prefix, "libexec", "tarnix-widgets",
-                                                   "tarnix-widgets-desktop")]:
+        for program in [self.command] + [os.path.join(self.prefix, "libexec", "tarnix-widgets",
+                                                      host) for host in HOSTS]:
             with open(program, "rb") as f:
                 contents = f.read()
             for folder in {os.path.realpath(BUILD), os.path.realpath(SOURCE)}:
                 self.assertNotIn(folder.encode(), contents, program)
+
+    def test_the_command_loads_nothing_but_the_c_library(self):
+        # Every library the command loads is paid again by each start of the desktop host.
+        if not PLAIN:
+            self.skipTest("sanitizers add their own runtime libraries")
+        dynamic = subprocess.run(["readelf", "-d", self.command], capture_output=True, text=True,
+                                 check=True).stdout
+        self.assertEqual(re.findall(r"\(NEEDED\)\s+Shared library: \[(.+)\]", dynamic),
+                         ["libc.so.6"])
 
 
 if __name__ == "__main__":

@@ -28,7 +28,13 @@ command=/usr/bin/tarnix-widgets
 version=$(sed -n 's/^project(tarnix_widgets VERSION \([^ ]*\) .*/\1/p' CMakeLists.txt)
 step "tarnix-widgets --version"
 [[ $("$command" --version) == "tarnix-widgets $version" ]]
-[[ ! -e /usr/bin/tarnix-widgets-desktop && -x /usr/libexec/tarnix-widgets/tarnix-widgets-desktop ]]
+hosts=(/usr/libexec/tarnix-widgets/tarnix-widgets-headless
+       /usr/libexec/tarnix-widgets/tarnix-widgets-desktop)
+for host in "${hosts[@]}"; do
+  [[ ! -e /usr/bin/$(basename "$host") && -x $host ]]
+done
+step "the command loads nothing but the C library"
+[[ $(readelf -d "$command" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p') == libc.so.6 ]]
 
 step "gallery of the bundled example, in English and in German"
 "$command" --containers examples/group-containers gallery | grep -q "name: Tarnix Agents"
@@ -36,7 +42,7 @@ LANGUAGE=de LANG=C.UTF-8 "$command" --containers examples/group-containers galle
   grep -q "name: Tarnix-Agenten"
 
 step "no build path in the installed programs"
-if strings "$command" /usr/libexec/tarnix-widgets/tarnix-widgets-desktop | grep -F "$PWD"; then
+if strings "$command" "${hosts[@]}" | grep -F "$PWD"; then
   exit 1
 fi
 

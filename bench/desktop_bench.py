@@ -306,8 +306,10 @@ def fresh(runs=3):
 def start_to_ready(x, runs):
     """From the spawn to `ready` (every window painted and on the display), interleaved."""
     took = {"host": [], "first window": [], "own process": [], "yardstick": []}
-    for _ in range(runs):
-        for name in ("host", "own process", "yardstick"):
+    names = ["host", "own process", "yardstick"]
+    for run in range(runs):
+        # Each goes first in turn: the start right after another program's end is the slower.
+        for name in names[run % 3:] + names[:run % 3]:
             scratch = Scratch()
             try:
                 before = time.monotonic()
@@ -323,7 +325,7 @@ def start_to_ready(x, runs):
             finally:
                 scratch.remove()
     host, bare = statistics.median(took["host"]), statistics.median(took["yardstick"])
-    row(f"start to ready, three widgets ({runs} runs each, interleaved)",
+    row(f"start to ready, three widgets ({runs} runs each, interleaved, each first in turn)",
         f"median {host:.1f} ms, of which {statistics.median(took['first window']):.1f} ms to "
         f"its first window", f"median {bare:.1f} ms", "at most 1.1x the yardstick",
         f"ratio {host / bare:.2f}x; tarnix-widgets-desktop run directly, without the command "
@@ -439,7 +441,7 @@ def main():
         if "fresh" in chosen:
             fresh()
         if "start" in chosen:
-            start_to_ready(x, 10)
+            start_to_ready(x, 15)
         if "texts" in chosen:
             long_texts(x)
         if "idle" in chosen:

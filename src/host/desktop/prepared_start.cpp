@@ -14,12 +14,16 @@ PreparedStart::PreparedStart(const Catalogue& catalogue, const std::vector<Place
       widgets.emplace_back(std::move(key), &catalogue.widget(placement.kind));
     }
   }
-  if (widgets.empty()) return;
+  if (widgets.empty()) {
+    measurer_ = std::make_unique<platform::ui::SystemTextMeasurer>();
+    return;
+  }
   worker_ = std::thread([this, widgets = std::move(widgets)] {
+    measurer_ = std::make_unique<platform::ui::SystemTextMeasurer>();
     for (const auto& [key, widget] : widgets) {
       const auto& timeline = timelines_.at(key).emplace(requestTimeline(*widget, key.second));
       layOut(currentEntry(timeline, platform::foundation::Clock::system().now()), key.second,
-             platform::ui::ColorScheme::dark, measurer_);
+             platform::ui::ColorScheme::dark, *measurer_);
     }
   });
 }
@@ -34,7 +38,7 @@ void PreparedStart::finish() const {
 
 const platform::ui::SystemTextMeasurer& PreparedStart::measurer() const {
   finish();
-  return measurer_;
+  return *measurer_;
 }
 
 std::optional<platform::widgetkit::HostTimeline> PreparedStart::take(

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -44,7 +45,8 @@ class PreparedStart {
   void finish() const;
 
   using Key = std::pair<std::string, platform::widgetkit::WidgetFamily>;
-  platform::ui::SystemTextMeasurer measurer_;
+  // Made on the worker too: making pango's font map is a millisecond of its own.
+  std::unique_ptr<platform::ui::SystemTextMeasurer> measurer_;
   std::map<Key, std::optional<platform::widgetkit::HostTimeline>> timelines_;
   mutable std::thread worker_;
 };

@@ -1,11 +1,15 @@
-// The placed widgets' first timelines and layouts, on a worker thread.
+// The font configuration, and the placed widgets' first timelines and layouts, on threads of
+// their own.
 #include "host/desktop/prepared_start.hpp"
 
 #include "platform/foundation/clock.hpp"
 
 namespace host::desktop {
 
-PreparedStart::PreparedStart(const Catalogue& catalogue, const std::vector<Placement>& placements) {
+PreparedStart::PreparedStart()
+    : configuration_([] { platform::ui::SystemTextMeasurer::loadFontConfiguration(); }) {}
+
+void PreparedStart::begin(const Catalogue& catalogue, const std::vector<Placement>& placements) {
   std::vector<std::pair<Key, const platform::widgetkit::WidgetConfiguration*>> widgets;
   for (const auto& placement : placements) {
     Key key{placement.kind, placement.family};
@@ -14,11 +18,8 @@ PreparedStart::PreparedStart(const Catalogue& catalogue, const std::vector<Place
       widgets.emplace_back(std::move(key), &catalogue.widget(placement.kind));
     }
   }
-  if (widgets.empty()) {
-    measurer_ = std::make_unique<platform::ui::SystemTextMeasurer>();
-    return;
-  }
   worker_ = std::thread([this, widgets = std::move(widgets)] {
+    configuration_.join();
     measurer_ = std::make_unique<platform::ui::SystemTextMeasurer>();
     for (const auto& [key, widget] : widgets) {
       const auto& timeline = timelines_.at(key).emplace(requestTimeline(*widget, key.second));
@@ -33,11 +34,17 @@ PreparedStart::~PreparedStart() {
 }
 
 void PreparedStart::finish() const {
+  // The worker joins the configuration's thread; without one, this does.
   if (worker_.joinable()) worker_.join();
+  if (configuration_.joinable()) configuration_.join();
 }
 
 const platform::ui::SystemTextMeasurer& PreparedStart::measurer() const {
   finish();
+  if (!measurer_) {
+    // Never begun: made here, on the thread that asks.
+    measurer_ = std::make_unique<platform::ui::SystemTextMeasurer>();
+  }
   return *measurer_;
 }
 

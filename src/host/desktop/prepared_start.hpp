@@ -1,4 +1,4 @@
-// The desktop host's first timelines and its one text measurer, made ready on a worker thread
+// The desktop host's first timelines and its one text measurer, made ready on other threads
 // while GTK opens the display.
 #pragma once
 
@@ -17,21 +17,27 @@
 namespace host::desktop {
 
 /// What a start costs beside GTK is the placed widgets' first timelines and, above all, their
-/// first layouts: loading the fonts (fontconfig's matches, the font files, the shaping tables)
-/// and shaping the texts. None of it needs the display, so a worker thread asks each placed kind
-/// and family for its timeline and lays out its current entry while GTK opens the display and
-/// makes the first window. The host then takes those timelines instead of asking again, and its
-/// own layouts find the fonts loaded and the texts shaped. The document is watched before this
-/// starts, so a change while the worker reads it still reloads the widgets.
+/// first layouts: reading the font configuration, loading the fonts (fontconfig's matches, the
+/// font files, the shaping tables) and shaping the texts. None of it needs the display. So the
+/// font configuration is read on a thread of its own from the moment the command line is
+/// understood, while the host claims the session and GTK opens the display; then a worker asks
+/// each placed kind and family for its timeline and lays out its current entry while GTK makes
+/// the first window. The host takes those timelines instead of asking again, and its own layouts
+/// find the fonts loaded and the texts shaped. The document is watched before the worker starts,
+/// so a change while the worker reads it still reloads the widgets.
 ///
 /// The measurer's pango objects serve one thread at a time: it, and the timelines, are handed
 /// over only once the worker is done.
 class PreparedStart {
  public:
-  PreparedStart(const Catalogue& catalogue, const std::vector<Placement>& placements);
+  /// Starts reading the font configuration.
+  PreparedStart();
   ~PreparedStart();
   PreparedStart(const PreparedStart&) = delete;
   PreparedStart& operator=(const PreparedStart&) = delete;
+
+  /// Starts the worker on the first timelines and layouts of `placements`. Once only.
+  void begin(const Catalogue& catalogue, const std::vector<Placement>& placements);
 
   /// The measurer; the first call waits for the worker. Only for the thread that made this.
   const platform::ui::SystemTextMeasurer& measurer() const;
@@ -46,8 +52,9 @@ class PreparedStart {
 
   using Key = std::pair<std::string, platform::widgetkit::WidgetFamily>;
   // Made on the worker too: making pango's font map is a millisecond of its own.
-  std::unique_ptr<platform::ui::SystemTextMeasurer> measurer_;
+  mutable std::unique_ptr<platform::ui::SystemTextMeasurer> measurer_;
   std::map<Key, std::optional<platform::widgetkit::HostTimeline>> timelines_;
+  mutable std::thread configuration_;  ///< reading the font configuration; the worker joins it
   mutable std::thread worker_;
 };
 

@@ -193,6 +193,9 @@ int run(const platform::widgetkit::HostBundle& bundle, const std::vector<std::st
     std::vector<Placement> requested;
     for (const auto& text : options.places) requested.push_back(parsePlacement(text, catalogue));
     if (options.focusKind) catalogue.widget(*options.focusKind);  // a usage error here already
+    // A start that may become the host reads the font configuration meanwhile.
+    std::optional<PreparedStart> start;
+    if (!options.quit && !options.focus) start.emplace();
     const auto instance = HostInstance::claim();
     if (instance->running()) return instance->forward(arguments);
     if (options.quit || options.focus) {
@@ -206,10 +209,8 @@ int run(const platform::widgetkit::HostBundle& bundle, const std::vector<std::st
     const bool lockPositions = saved.lockPositions;
     const auto placements =
         chosenPlacements(std::move(requested), std::move(saved), catalogue, err);
-    // Watched before its first read; the first timelines and layouts are made on a worker
-    // while GTK opens the display and makes the first window.
+    // Watched before its first read, which the start's worker makes.
     auto documentChanges = watchDocument(catalogue);
-    PreparedStart start(catalogue, placements);
 
     // The surface is chosen from what the session offers, and GTK then opens the display that
     // surface needs (Xwayland's in a session whose compositor has no layer-shell).
@@ -222,6 +223,9 @@ int run(const platform::widgetkit::HostBundle& bundle, const std::vector<std::st
       return 2;
     }
     if (choice && choice->notice) err << *choice->notice << std::endl;
+    // The first timelines and layouts are made while GTK makes the first window (a worker
+    // beside GTK's own opening of the display would slow it down more than it gains).
+    start->begin(catalogue, placements);
     GdkDisplay* display = gdk_display_get_default();
     const auto surface = makeSurface(choice ? choice->kind : SurfaceKind::plain, display);
     surface->watchConnection(display, [] {
@@ -230,11 +234,11 @@ int run(const platform::widgetkit::HostBundle& bundle, const std::vector<std::st
     });
     const EventLog events(options.events, options.eventsCapacity);
     const Launcher launcher(TARNIX_APP_DESKTOP_ID, events, err);
-    DesktopHost host(catalogue, std::move(documentChanges), start, display, *surface, events,
+    DesktopHost host(catalogue, std::move(documentChanges), *start, display, *surface, events,
                      launcher, DesktopSettings{settings, options.timerRate, lockPositions}, err);
     host.place(placements);
     // Later widgets, and those of later starts, ask for their own.
-    start.discard();
+    start->discard();
     instance->serve([&catalogue, &host](const std::vector<std::string>& handed) {
       return handOver(handed, catalogue, host);
     });

@@ -3,6 +3,7 @@
 // only when it alone is too wide) for the offered width, and reading stops once the lines asked
 // for are out. So a line limit, or the lines a widget can hold, bounds the work, however long
 // the text.
+#include <fontconfig/fontconfig.h>
 #include <fribidi.h>
 #include <glib.h>
 
@@ -344,6 +345,10 @@ SystemTextMeasurer::SystemTextMeasurer(std::size_t cacheBytes)
     : shaper_(std::make_unique<detail::TextShaper>(cacheBytes)) {}
 
 SystemTextMeasurer::~SystemTextMeasurer() = default;
+
+void SystemTextMeasurer::loadFontConfiguration() {
+  FcInit();
+}
 
 std::size_t SystemTextMeasurer::charactersShaped() const {
   return shaper_->charactersShaped();

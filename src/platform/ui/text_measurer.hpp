@@ -61,6 +61,10 @@ class SystemTextMeasurer final : public TextMeasurer {
   MeasuredText measure(std::string_view text, const Font& font, std::optional<double> maxWidth,
                        std::optional<int> maxLines) const override;
 
+  /// Reads the system's font configuration and font caches, which the first measurer made in a
+  /// process would otherwise read (some milliseconds); safe on any thread, at any time.
+  static void loadFontConfiguration();
+
   /// Characters shaped since the measurer was made (a cache hit shapes none): the work done.
   std::size_t charactersShaped() const;
 

@@ -1,50 +1,40 @@
-// The settings file's monitor and its settling timer.
+// The settings file's watch in the main loop, and its settling timer.
 #include "host/desktop/settings_watch.hpp"
+
+#include <glib-unix.h>
+#include <glib.h>
 
 namespace host::desktop {
 
 SettingsWatch::SettingsWatch(const std::string& path, std::function<void()> edited)
-    : edited_(std::move(edited)) {
-  GFile* file = g_file_new_for_path(path.c_str());
-  monitor_ = g_file_monitor_file(file, G_FILE_MONITOR_WATCH_MOVES, nullptr, nullptr);
-  g_object_unref(file);
-  if (monitor_ == nullptr) return;
-  g_signal_connect(
-      monitor_, "changed",
-      G_CALLBACK(+[](GFileMonitor*, GFile*, GFile*, GFileMonitorEvent event, gpointer self) {
+    : watch_(path), edited_(std::move(edited)) {
+  if (watch_.fd() < 0) return;
+  source_ = g_unix_fd_add(
+      watch_.fd(), G_IO_IN,
+      [](int, GIOCondition, gpointer self) -> gboolean {
         auto* watch = static_cast<SettingsWatch*>(self);
-        switch (event) {
-          case G_FILE_MONITOR_EVENT_CHANGES_DONE_HINT:
-          case G_FILE_MONITOR_EVENT_CREATED:
-          case G_FILE_MONITOR_EVENT_MOVED_IN:
-          case G_FILE_MONITOR_EVENT_RENAMED:
-          case G_FILE_MONITOR_EVENT_CHANGED:
-          case G_FILE_MONITOR_EVENT_ATTRIBUTE_CHANGED:
-            break;
-          default:
-            return;
-        }
-        if (watch->settle_ != 0) g_source_remove(watch->settle_);
-        watch->settle_ = g_timeout_add(
-            settleMilliseconds,
-            [](gpointer data) -> gboolean {
-              auto* settled = static_cast<SettingsWatch*>(data);
-              settled->settle_ = 0;
-              settled->edited_();
-              return G_SOURCE_REMOVE;
-            },
-            watch);
-      }),
+        if (watch->watch_.readEvents()) watch->noteEvent();
+        return G_SOURCE_CONTINUE;
+      },
       this);
 }
 
 SettingsWatch::~SettingsWatch() {
   if (settle_ != 0) g_source_remove(settle_);
-  if (monitor_ != nullptr) {
-    g_signal_handlers_disconnect_by_data(monitor_, this);
-    g_file_monitor_cancel(monitor_);
-    g_object_unref(monitor_);
-  }
+  if (source_ != 0) g_source_remove(source_);
+}
+
+void SettingsWatch::noteEvent() {
+  if (settle_ != 0) g_source_remove(settle_);
+  settle_ = g_timeout_add(
+      settleMilliseconds,
+      [](gpointer self) -> gboolean {
+        auto* watch = static_cast<SettingsWatch*>(self);
+        watch->settle_ = 0;
+        watch->edited_();
+        return G_SOURCE_REMOVE;
+      },
+      this);
 }
 
 }  // namespace host::desktop

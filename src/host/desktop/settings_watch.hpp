@@ -1,12 +1,13 @@
-// Watches the settings file for the user's edits while the host runs (GIO's file monitor, so
-// an editor's write in place and its rename into place are both seen), a burst of events taken
-// as one once it has settled.
+// Watches the settings file for the user's edits while the host runs (the inotify watch the
+// document has too, so an editor's write in place, its rename into place and a folder made or
+// removed on the way are all seen, and no file monitor of GIO's is set up at start), a burst of
+// events taken as one once it has settled.
 #pragma once
-
-#include <gio/gio.h>
 
 #include <functional>
 #include <string>
+
+#include "host/document_watch.hpp"
 
 namespace host::desktop {
 
@@ -21,8 +22,11 @@ class SettingsWatch {
   static constexpr unsigned settleMilliseconds = 100;
 
  private:
-  GFileMonitor* monitor_ = nullptr;
+  void noteEvent();
+
+  DocumentWatch watch_;
   std::function<void()> edited_;
+  unsigned source_ = 0;
   unsigned settle_ = 0;
 };
 

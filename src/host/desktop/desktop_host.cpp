@@ -48,6 +48,7 @@ DesktopHost::DesktopHost(const Catalogue& catalogue,
       clock_(settings_.timerRate),
       loop_(g_main_loop_new(nullptr, FALSE)) {
   documentPath_ = documentFile(catalogue_);
+  fitAllocatorToDocument();
   watch_ = std::move(documentChanges);
   if (watch_) watch_->connect([this] { documentChanged(); });
   settingsWatch_ =
@@ -270,6 +271,7 @@ void DesktopHost::schedule(WidgetWindow& window,
       [](gpointer data) -> gboolean {
         auto* due = static_cast<Due*>(data);
         due->window->reloadTimer = 0;
+        due->host->fitAllocatorToDocument();
         due->host->reload(*due->window, DrawReason::reload);
         due->host->returnFreedMemory();
         return G_SOURCE_REMOVE;
@@ -280,24 +282,40 @@ void DesktopHost::schedule(WidgetWindow& window,
 void DesktopHost::documentChanged() {
   // What the worker read at the start may be older than this change.
   start_.discard();
+  fitAllocatorToDocument();
   for (auto& window : windows_) reload(*window, DrawReason::document);
   returnFreedMemory();
 }
 
-// A round that replaced a large document by a small one freed the large one's texts and the
-// buffers its reading took, but the allocator keeps freed pages for the next allocation, and a
-// host that runs for weeks would hold the largest document's memory for good. While the
-// document is large, the next round needs those pages again: giving them back would only cost
-// every round the page faults of taking them anew.
-void DesktopHost::returnFreedMemory() {
-  constexpr std::size_t much = 4 << 20;
+bool DesktopHost::documentIsLarge() const {
   constexpr off_t smallDocument = 1 << 20;
   struct stat status {};
-  if (documentPath_ && ::stat(documentPath_->c_str(), &status) == 0 &&
-      status.st_size > smallDocument) {
-    return;
-  }
-  if (mallinfo2().fordblks > much) malloc_trim(0);
+  return documentPath_ && ::stat(documentPath_->c_str(), &status) == 0 &&
+         status.st_size > smallDocument;
+}
+
+// A round of a large document reads and decodes it once per widget: tens of megabytes taken and
+// freed again. glibc's own thresholds follow the largest single block freed (at most 32 MiB)
+// and give the heap's top back past twice that, so each such round handed its pages back and the
+// next took them anew, page by page: at 16 MB, ten times the round's own work. While the
+// document is large the allocator keeps what it frees (the next round needs it again); once it
+// is small, its usual thresholds come back.
+void DesktopHost::fitAllocatorToDocument() {
+  const bool large = documentIsLarge();
+  if (large == largeDocument_) return;
+  largeDocument_ = large;
+  constexpr int usual = 128 * 1024;
+  mallopt(M_MMAP_THRESHOLD, large ? 32 << 20 : usual);
+  mallopt(M_TRIM_THRESHOLD, large ? 1 << 30 : usual);
+}
+
+// A round that replaced a large document by a small one freed the large one's texts and the
+// buffers its reading took, but the allocator keeps freed pages for the next allocation, and a
+// host that runs for weeks would hold the largest document's memory for good.
+void DesktopHost::returnFreedMemory() {
+  constexpr std::size_t much = 4 << 20;
+  fitAllocatorToDocument();
+  if (!largeDocument_ && mallinfo2().fordblks > much) malloc_trim(0);
 }
 
 void DesktopHost::save() {
@@ -391,6 +409,9 @@ void DesktopHost::painted(WidgetWindow&) {
   if (std::all_of(windows_.begin(), windows_.end(),
                   [](const auto& w) { return w->hasBeenDrawn(); })) {
     ready_ = true;
+    // The start's reads were made on the worker, in an allocator arena of its own that no later
+    // round uses: what they freed goes back to the system now.
+    malloc_trim(0);
     events_.ready();
   }
 }

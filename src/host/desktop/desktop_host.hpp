@@ -63,6 +63,9 @@ class DesktopHost final : public WidgetWindow::Delegate {
   void schedule(WidgetWindow& window, const platform::widgetkit::HostTimeline& timeline);
   void documentChanged();
   void returnFreedMemory();
+  bool documentIsLarge() const;
+  /// The allocator's thresholds for the document's size, as it is now.
+  void fitAllocatorToDocument();
   void save();
   /// Lets the widget of `window` go, as "Remove widget" does, and saves the placements;
   /// nothing where it is gone already.
@@ -109,6 +112,7 @@ class DesktopHost final : public WidgetWindow::Delegate {
   std::ostream& err_;
   HostClock clock_;
   std::optional<std::string> documentPath_;  ///< the document's file, when it has one
+  bool largeDocument_ = false;               ///< as the allocator was last fitted for
   std::unique_ptr<DocumentChanges> watch_;
   std::unique_ptr<SettingsWatch> settingsWatch_;
   /// The settings file as the host last wrote it: its own save, seen by the watch, is no edit.

@@ -251,10 +251,6 @@ def memory(x):
     large_texts = [json.dumps(with_counter(large, 2000 + i)) for i in range(5)]
     out = []
     variants = [("host", lambda s: Host(s, x.display, places(THREE)), 1),
-                ("host with glibc's mmap threshold fixed at 128 KiB (no trim)",
-                 lambda s: Host(s, x.display, places(THREE),
-                                extra_env={"GLIBC_TUNABLES": "glibc.malloc.mmap_threshold=131072"}),
-                 1),
                 ("yardstick", lambda s: Bare(s, x.display, THREE, 1, 1), 1)]
     for name, make, count in variants:
         scratch = Scratch()
@@ -262,23 +258,25 @@ def memory(x):
             process = started(make(scratch))
             time.sleep(1)
             start = rss_mib(process)
-            peak = 0
+            peak, took = 0, []
             for text in large_texts:
-                change(scratch, process, text, count)
+                took.append(change(scratch, process, text, count)[0])
                 peak = max(peak, rss_mib(process))
             for text in small:
                 change(scratch, process, text, count)
             time.sleep(1)
-            out.append((name, start, peak, rss_mib(process)))
+            out.append((name, start, peak, rss_mib(process), statistics.median(took)))
             process.stop()
         finally:
             scratch.remove()
+    # The 16 MB changes come to a host that started with a small document: what a change costs
+    # once the document has grown while the host runs.
     text = {name: f"start {start:.1f} MiB, with 16 MB documents {peak:.1f} MiB, after 20 "
-                  f"changes back at 4 KB {end:.1f} MiB ({end - start:+.1f} MiB)"
-            for name, start, peak, end in out}
+                  f"changes back at 4 KB {end:.1f} MiB ({end - start:+.1f} MiB); a 16 MB change "
+                  f"{took:.0f} ms median"
+            for name, start, peak, end, took in out}
     row("RssAnon, three widgets: five 16 MB documents, then 20 changes back at 4 KB",
-        text["host"], text["yardstick"], "within 10 MiB of the start",
-        "; ".join(f"{n}: {t}" for n, t in text.items() if n not in ("host", "yardstick")))
+        text["host"], text["yardstick"], "within 10 MiB of the start")
 
 
 def fresh(runs=3):

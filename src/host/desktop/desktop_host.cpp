@@ -10,6 +10,7 @@
 #include <ostream>
 
 #include "host/desktop/menu.hpp"
+#include "host/desktop/start_theme.hpp"
 #include "platform/ui/view.hpp"
 
 namespace host::desktop {
@@ -412,6 +413,7 @@ void DesktopHost::painted(WidgetWindow&) {
     // The start's reads were made on the worker, in an allocator arena of its own that no later
     // round uses: what they freed goes back to the system now.
     malloc_trim(0);
+    useUsersTheme();
     events_.ready();
   }
 }

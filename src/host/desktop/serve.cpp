@@ -12,6 +12,7 @@
 #include "host/desktop/desktop.hpp"
 #include "host/desktop/desktop_host.hpp"
 #include "host/desktop/instance.hpp"
+#include "host/desktop/start_theme.hpp"
 #include "host/host.hpp"
 #include "host/install_layout.hpp"
 #include "platform/foundation/file_manager.hpp"
@@ -218,6 +219,7 @@ int run(const platform::widgetkit::HostBundle& bundle, const std::vector<std::st
     if (choice) gdk_set_allowed_backends(gdkBackendFor(choice->kind));
     // The host keeps its own locale settings: numbers and JSON stay the same in every locale.
     gtk_disable_setlocale();
+    useStartTheme();
     if (!openDisplayWithoutGL()) {
       err << "tarnix-widgets: cannot open a display (is DISPLAY or WAYLAND_DISPLAY set?)\n";
       return 2;

@@ -410,15 +410,23 @@ void DesktopHost::painted(WidgetWindow&) {
   if (std::all_of(windows_.begin(), windows_.end(),
                   [](const auto& w) { return w->hasBeenDrawn(); })) {
     ready_ = true;
-    // The start's reads were made on the worker, in an allocator arena of its own that no later
-    // round uses: what they freed goes back to the system now.
-    malloc_trim(0);
-    useUsersTheme();
     events_.ready();
+    // Once what the widgets show has been said, and the main loop is idle: the start's reads
+    // were made on the worker, in an allocator arena of its own that no later round uses, so
+    // what they freed goes back to the system.
+    g_idle_add_full(
+        G_PRIORITY_LOW,
+        [](gpointer) -> gboolean {
+          malloc_trim(0);
+          return G_SOURCE_REMOVE;
+        },
+        nullptr, nullptr);
   }
 }
 
 void DesktopHost::menuRequested(WidgetWindow& window, const GdkEvent* event) {
+  // The menu is the one thing GTK's theme draws here: the user's theme is loaded for it.
+  useUsersTheme();
   WidgetWindow* target = &window;
   auto alive = [this, target] {
     return std::any_of(windows_.begin(), windows_.end(),

@@ -20,8 +20,8 @@ namespace host::desktop {
 /// first layouts: reading the font configuration, loading the fonts (fontconfig's matches, the
 /// font files, the shaping tables) and shaping the texts. None of it needs the display. So the
 /// font configuration is read on a thread of its own from the moment the command line is
-/// understood, while the host claims the session and GTK opens the display; then a worker asks
-/// each placed kind and family for its timeline and lays out its current entry while GTK makes
+/// understood, while the host claims the session; then a worker asks each placed kind and
+/// family for its timeline and lays out its current entry while GTK opens the display and makes
 /// the first window. The host takes those timelines instead of asking again, and its own layouts
 /// find the fonts loaded and the texts shaped. The document is watched before the worker starts,
 /// so a change while the worker reads it still reloads the widgets.

@@ -213,21 +213,22 @@ int run(const platform::widgetkit::HostBundle& bundle, const std::vector<std::st
     // Watched before its first read, which the start's worker makes.
     auto documentChanges = watchDocument(catalogue);
 
+    // The first timelines and layouts are made while GTK opens the display and makes the first
+    // window: with the user's theme left for later, those take less than the fonts do.
+    start->begin(catalogue, placements);
+
     // The surface is chosen from what the session offers, and GTK then opens the display that
     // surface needs (Xwayland's in a session whose compositor has no layer-shell).
     const auto choice = chooseSurfaceKind(probeSession());
     if (choice) gdk_set_allowed_backends(gdkBackendFor(choice->kind));
     // The host keeps its own locale settings: numbers and JSON stay the same in every locale.
     gtk_disable_setlocale();
-    useStartTheme();
     if (!openDisplayWithoutGL()) {
       err << "tarnix-widgets: cannot open a display (is DISPLAY or WAYLAND_DISPLAY set?)\n";
       return 2;
     }
     if (choice && choice->notice) err << *choice->notice << std::endl;
-    // The first timelines and layouts are made while GTK makes the first window (a worker
-    // beside GTK's own opening of the display would slow it down more than it gains).
-    start->begin(catalogue, placements);
+    useStartTheme();
     GdkDisplay* display = gdk_display_get_default();
     const auto surface = makeSurface(choice ? choice->kind : SurfaceKind::plain, display);
     surface->watchConnection(display, [] {

@@ -14,37 +14,32 @@ namespace host::desktop {
 
 namespace {
 
+// Found where GTK looks for its built-in themes, among the host's own resources.
 constexpr const char* startTheme = "TarnixWidgetsStart";
 
-struct Given {
-  bool changed = false;
-  std::optional<std::string> theme;  ///< the caller's own `GTK_THEME`
-};
-
-Given& given() {
-  static Given value;
-  return value;
-}
+bool usersThemeDue = false;
 
 }  // namespace
 
 void useStartTheme() {
   tarnix_start_theme_register_resource();
-  auto& was = given();
-  if (const char* theme = std::getenv("GTK_THEME")) was.theme = theme;
-  was.changed = true;
+  const char* given = std::getenv("GTK_THEME");
+  const std::optional<std::string> caller =
+      given ? std::optional<std::string>(given) : std::nullopt;
   setenv("GTK_THEME", startTheme, 1);
-}
-
-void useUsersTheme() {
-  auto& was = given();
-  if (!was.changed) return;
-  was.changed = false;
-  if (was.theme) {
-    setenv("GTK_THEME", was.theme->c_str(), 1);
+  // GTK's settings load their theme as they are made.
+  gtk_settings_get_default();
+  if (caller) {
+    setenv("GTK_THEME", caller->c_str(), 1);
   } else {
     unsetenv("GTK_THEME");
   }
+  usersThemeDue = true;
+}
+
+void useUsersTheme() {
+  if (!usersThemeDue) return;
+  usersThemeDue = false;
   // GTK loads its theme again whenever the theme's name is said to have changed.
   if (GtkSettings* settings = gtk_settings_get_default()) {
     g_object_notify(G_OBJECT(settings), "gtk-theme-name");

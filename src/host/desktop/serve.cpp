@@ -139,22 +139,46 @@ std::string headlessCommand() {
   return command ? command->string() : "tarnix-widgets";
 }
 
-// Opens the display for GTK. The host draws with cairo alone, but GTK would load the system's
-// GL to choose visuals (megabytes, and time at start); GDK reads GDK_GL as it opens the display,
-// and the applications the host launches get the caller's own value back.
-bool openDisplayWithoutGL() {
-  const char* given = std::getenv("GDK_GL");
-  const std::optional<std::string> caller =
-      given ? std::optional<std::string>(given) : std::nullopt;
-  setenv("GDK_GL", "disable", 1);
-  const bool opened = gtk_init_check(nullptr, nullptr);
-  if (caller) {
-    setenv("GDK_GL", caller->c_str(), 1);
-  } else {
-    unsetenv("GDK_GL");
+// What GTK reads from the environment as it opens the display and makes its settings. The host
+// draws with cairo alone, but GTK would load the system's GL to choose visuals (megabytes, and
+// time at start), and parse the user's theme before the first window (see start_theme.hpp). Set
+// before any other thread of the host starts, since changing the environment while another
+// thread reads it is a race, and given back once the start's threads are done, so that the
+// applications the host launches get the caller's own values.
+class StartEnvironment {
+ public:
+  StartEnvironment() {
+    for (auto& [name, value, caller] : variables_) {
+      if (const char* given = std::getenv(name)) caller = given;
+      setenv(name, value, 1);
+    }
   }
-  return opened;
-}
+  ~StartEnvironment() { restore(); }
+  StartEnvironment(const StartEnvironment&) = delete;
+  StartEnvironment& operator=(const StartEnvironment&) = delete;
+
+  void restore() {
+    if (restored_) return;
+    restored_ = true;
+    for (const auto& [name, value, caller] : variables_) {
+      if (caller) {
+        setenv(name, caller->c_str(), 1);
+      } else {
+        unsetenv(name);
+      }
+    }
+  }
+
+ private:
+  struct Variable {
+    const char* name;
+    const char* value;
+    std::optional<std::string> caller;
+  };
+  Variable variables_[2] = {{"GDK_GL", "disable", std::nullopt},
+                            {"GTK_THEME", startThemeName(), std::nullopt}};
+  bool restored_ = false;
+};
 
 }  // namespace
 
@@ -194,6 +218,8 @@ int run(const platform::widgetkit::HostBundle& bundle, const std::vector<std::st
     std::vector<Placement> requested;
     for (const auto& text : options.places) requested.push_back(parsePlacement(text, catalogue));
     if (options.focusKind) catalogue.widget(*options.focusKind);  // a usage error here already
+    // Before the first thread; the start's threads are done before it is given back.
+    StartEnvironment environment;
     // A start that may become the host reads the font configuration meanwhile.
     std::optional<PreparedStart> start;
     if (!options.quit && !options.focus) start.emplace();
@@ -223,7 +249,7 @@ int run(const platform::widgetkit::HostBundle& bundle, const std::vector<std::st
     if (choice) gdk_set_allowed_backends(gdkBackendFor(choice->kind));
     // The host keeps its own locale settings: numbers and JSON stay the same in every locale.
     gtk_disable_setlocale();
-    if (!openDisplayWithoutGL()) {
+    if (!gtk_init_check(nullptr, nullptr)) {
       err << "tarnix-widgets: cannot open a display (is DISPLAY or WAYLAND_DISPLAY set?)\n";
       return 2;
     }
@@ -242,6 +268,7 @@ int run(const platform::widgetkit::HostBundle& bundle, const std::vector<std::st
     host.place(placements);
     // Later widgets, and those of later starts, ask for their own.
     start->discard();
+    environment.restore();
     instance->serve([&catalogue, &host](const std::vector<std::string>& handed) {
       return handOver(handed, catalogue, host);
     });

@@ -1,12 +1,9 @@
-// GTK reads `GTK_THEME` whenever it loads a theme: named for the start, then as given.
+// GTK reads `GTK_THEME` whenever it loads a theme: the start theme as GTK makes its settings,
+// then the user's.
 #include "host/desktop/start_theme.hpp"
 
 #include <gio/gio.h>
 #include <gtk/gtk.h>
-
-#include <cstdlib>
-#include <optional>
-#include <string>
 
 extern "C" void tarnix_start_theme_register_resource(void);
 
@@ -21,19 +18,14 @@ bool usersThemeDue = false;
 
 }  // namespace
 
+const char* startThemeName() {
+  return startTheme;
+}
+
 void useStartTheme() {
   tarnix_start_theme_register_resource();
-  const char* given = std::getenv("GTK_THEME");
-  const std::optional<std::string> caller =
-      given ? std::optional<std::string>(given) : std::nullopt;
-  setenv("GTK_THEME", startTheme, 1);
   // GTK's settings load their theme as they are made.
   gtk_settings_get_default();
-  if (caller) {
-    setenv("GTK_THEME", caller->c_str(), 1);
-  } else {
-    unsetenv("GTK_THEME");
-  }
   usersThemeDue = true;
 }
 

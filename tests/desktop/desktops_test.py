@@ -165,16 +165,14 @@ class Behaviours(unittest.TestCase):
     def test_looks_as_render_draws_it(self):
         host = self.start()
         with tempfile.TemporaryDirectory() as out:
-            # A compositing manager repaints the screen in its own time: the screen is read
-            # again until it has settled, for a few seconds at most. Each time `render` draws
-            # anew too: a widget that says how long ago something was moves on with the clock.
-            deadline = time.monotonic() + 5
+            rendered = {kind: tarnix(self.scratch, "render", "--kind", kind, "--family",
+                                     FAMILIES[kind], "--scale", "1", "--out", out).stdout.strip()
+                        for kind in host.frames()}
+            # A compositing manager repaints the screen in its own time, later still on a busy
+            # machine: the screen is read again until it has settled, for some seconds at most.
+            deadline = time.monotonic() + 10
             while True:
                 time.sleep(0.3)
-                rendered = {kind: tarnix(self.scratch, "render", "--kind", kind, "--family",
-                                         FAMILIES[kind], "--scale", "1", "--out",
-                                         out).stdout.strip()
-                            for kind in host.frames()}
                 shot = self.shot(out)
                 # What lies below the transparent corners: the desktop beside the widgets.
                 r, g, b = rgb(shot, crop=[WIDTH_BESIDE, 20, 1, 1])

@@ -315,7 +315,7 @@ void DesktopHost::fitAllocatorToDocument() {
 // host that runs for weeks would hold the largest document's memory for good.
 void DesktopHost::returnFreedMemory() {
   constexpr std::size_t much = 4 << 20;
-  fitAllocatorToDocument();
+  // As fitted before the round began.
   if (!largeDocument_ && mallinfo2().fordblks > much) malloc_trim(0);
 }
 

@@ -6,11 +6,6 @@
 
 namespace host::desktop {
 
-DocumentChanges::DocumentChanges(const std::string& documentPath, std::function<void()> changed)
-    : DocumentChanges(documentPath) {
-  changed_ = std::move(changed);
-}
-
 DocumentChanges::DocumentChanges(const std::string& documentPath) : watch_(documentPath) {
   if (watch_.fd() < 0) return;
   source_ = g_unix_fd_add(

@@ -11,10 +11,8 @@ namespace host::desktop {
 
 class DocumentChanges {
  public:
-  /// `changed` runs at once on the first change, then at most once more per 50 ms while changes
-  /// keep coming.
-  DocumentChanges(const std::string& documentPath, std::function<void()> changed);
-  /// Watching starts now, before anyone reads the document; what to run comes with `connect`.
+  /// Watching starts now, before anyone reads the document; what to run comes with `connect`:
+  /// at once on the first change, then at most once more per 50 ms while changes keep coming.
   explicit DocumentChanges(const std::string& documentPath);
   ~DocumentChanges();
   DocumentChanges(const DocumentChanges&) = delete;
